@@ -1,0 +1,20 @@
+# Embeds every *.all.json of a directory into TARGET, gzip-compressed at build time, as a
+# generated source that registers them under PREFIX/<file name>.
+add_executable(tq_embed tools/embed/embed_assets.cpp)
+target_link_libraries(tq_embed PRIVATE ZLIB::ZLIB)
+
+function(tq_embed_assets TARGET NAME PREFIX DIR)
+  file(GLOB files CONFIGURE_DEPENDS ${DIR}/*.all.json)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${NAME}.cpp)
+  set(args)
+  foreach(f ${files})
+    get_filename_component(base ${f} NAME)
+    list(APPEND args "${PREFIX}/${base}" "${f}")
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND tq_embed ${out} ${NAME} ${args}
+    DEPENDS tq_embed ${files}
+    COMMENT "Embedding ${NAME}")
+  target_sources(${TARGET} PRIVATE ${out})
+endfunction()

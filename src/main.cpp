@@ -1,0 +1,3 @@
+#include "plugin/tq_plugin.h"
+
+int main(int argc, char** argv) { return tq::plugin::Main(argc, argv); }

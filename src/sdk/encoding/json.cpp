@@ -1,0 +1,202 @@
+#include "sdk/encoding/json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace tq {
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are invalid.
+size_t Utf8SequenceLength(std::string_view s, size_t i, unsigned* code) {
+  unsigned char c = s[i];
+  size_t n;
+  unsigned cp;
+  if (c < 0x80) {
+    *code = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    n = 2, cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 3, cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 4, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char cc = s[i + k];
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are invalid.
+  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) ||
+      (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+    return 0;
+  *code = cp;
+  return n;
+}
+
+void Encode(std::string& out, const Json& v, const JSONStyle& style, int depth);
+
+void Newline(std::string& out, const JSONStyle& style, int depth) {
+  out += '\n';
+  out += style.prefix;
+  for (int i = 0; i < depth; ++i) out += style.indent;
+}
+
+void EncodeObject(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+  if (v.empty()) {
+    out += "{}";
+    return;
+  }
+  std::vector<Json::const_iterator> members;
+  for (auto it = v.begin(); it != v.end(); ++it) members.push_back(it);
+  if (style.sort_keys)
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return a.key() < b.key(); });
+  const bool pretty = !style.indent.empty();
+  out += '{';
+  bool first = true;
+  for (const auto& it : members) {
+    if (!first) out += ',';
+    first = false;
+    if (pretty) Newline(out, style, depth + 1);
+    AppendJSONString(out, it.key());
+    out += pretty ? ": " : ":";
+    Encode(out, it.value(), style, depth + 1);
+  }
+  if (pretty) Newline(out, style, depth);
+  out += '}';
+}
+
+void EncodeArray(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+  if (v.empty()) {
+    out += "[]";
+    return;
+  }
+  const bool pretty = !style.indent.empty();
+  out += '[';
+  bool first = true;
+  for (const auto& e : v) {
+    if (!first) out += ',';
+    first = false;
+    if (pretty) Newline(out, style, depth + 1);
+    Encode(out, e, style, depth + 1);
+  }
+  if (pretty) Newline(out, style, depth);
+  out += ']';
+}
+
+void Encode(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      out += "null";
+      break;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      break;
+    case Json::value_t::number_integer:
+      out += std::to_string(v.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(v.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      out += FormatJSONNumber(v.get<double>());
+      break;
+    case Json::value_t::string:
+      AppendJSONString(out, v.get_ref<const std::string&>());
+      break;
+    case Json::value_t::object:
+      EncodeObject(out, v, style, depth);
+      break;
+    case Json::value_t::array:
+      EncodeArray(out, v, style, depth);
+      break;
+    case Json::value_t::binary:
+      out += "null";
+      break;
+  }
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view s) {
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<':
+        case '>':
+        case '&': AppendUnicodeEscape(out, c); break;
+        default:
+          if (c < 0x20)
+            AppendUnicodeEscape(out, c);
+          else
+            out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    unsigned code = 0;
+    size_t n = Utf8SequenceLength(s, i, &code);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (code == 0x2028 || code == 0x2029)
+      AppendUnicodeEscape(out, code);
+    else
+      out.append(s.substr(i, n));
+    i += n;
+  }
+  out += '"';
+}
+
+std::string FormatJSONNumber(double value) {
+  if (std::isnan(value) || std::isinf(value)) return "null";
+  char buf[64];
+  double a = std::fabs(value);
+  bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
+  auto res = std::to_chars(buf, buf + sizeof buf, value,
+                           exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string s(buf, res.ptr);
+  if (exponent) {
+    // "1e-07" is written "1e-7".
+    size_t n = s.size();
+    if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') s.erase(n - 2, 1);
+  }
+  return s;
+}
+
+std::string EncodeJSON(const Json& value, const JSONStyle& style) {
+  std::string out;
+  Encode(out, value, style, 0);
+  return out;
+}
+
+std::string EncodeJSONIndent(const Json& value, const std::string& indent) {
+  JSONStyle style;
+  style.indent = indent;
+  return EncodeJSON(value, style);
+}
+
+}  // namespace tq
