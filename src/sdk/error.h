@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace tq {
@@ -31,6 +32,10 @@ struct Error {
 using MaybeError = std::optional<Error>;
 
 /// A generic error with the given text.
-inline Error MakeError(std::string message) { return Error{std::move(message)}; }
+inline Error MakeError(std::string message) {
+  Error e;
+  e.message = std::move(message);
+  return e;
+}
 
 }  // namespace tq
