@@ -1,0 +1,81 @@
+// Shared pieces of the API records' JSON encoding and decoding: field readers with type
+// checks, list readers and writers, and the decoding error texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sdk/encoding/json.h"
+#include "sdk/error.h"
+
+namespace tq::model {
+
+/// The error for a JSON value of the wrong kind in a record field, e.g. "json: cannot
+/// unmarshal string into field Cluster.workerCount of type int". `field` is
+/// "Record.jsonKey".
+Error FieldTypeError(const Json& value, std::string_view field, std::string_view type);
+
+/// The error for a whole value of the wrong kind, e.g. "json: cannot unmarshal array into
+/// value of type Cluster".
+Error ValueTypeError(const Json& value, std::string_view type);
+
+/// Reads a text field; null leaves `out` unchanged.
+MaybeError DecodeString(const Json& value, std::string_view field, std::string* out);
+
+/// Reads an integer field (32-bit range); null leaves `out` unchanged. A number with a
+/// fraction or out of range is an error; an integral value written with a fraction part
+/// ("2.0") is taken.
+MaybeError DecodeInt(const Json& value, std::string_view field, int* out);
+
+/// Reads a flag field; null leaves `out` unchanged.
+MaybeError DecodeBool(const Json& value, std::string_view field, bool* out);
+
+/// Reads a list-of-text field; null gives an empty list.
+MaybeError DecodeStringList(const Json& value, std::string_view field,
+                            std::vector<std::string>* out);
+
+/// A list of texts as JSON: null when empty, as a nil list is written.
+Json EncodeStringList(const std::vector<std::string>& list);
+
+/// Reads a list of texts (such as the data centre names); null gives an empty list.
+MaybeError FromJSON(const Json& json, std::vector<std::string>* out);
+
+/// A list of texts, null when empty.
+Json ToJSON(const std::vector<std::string>& list);
+
+/// Points `members` at the members of `json` when it is an object, for a record decoder
+/// that walks them once, and at an empty member list when `json` is null (the record stays
+/// empty); any other kind is an error naming `record`.
+MaybeError RecordMembers(const Json& json, std::string_view record, const Json::object_t** members);
+
+/// Reads a list of records with the record's own `FromJSON`; null gives an empty list.
+/// `field` names the list in the error for a value that is not a list (empty for a list
+/// that is the whole value); `type` is the list's type in that error.
+template <typename Record>
+MaybeError DecodeList(const Json& value, std::string_view field, std::string_view type,
+                      std::vector<Record>* out) {
+  out->clear();
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_array()) {
+    return field.empty() ? ValueTypeError(value, type) : FieldTypeError(value, field, type);
+  }
+  out->reserve(value.size());
+  for (const Json& item : value) {
+    out->emplace_back();
+    if (MaybeError err = FromJSON(item, &out->back())) return err;
+  }
+  return std::nullopt;
+}
+
+/// A list of records as JSON with the record's own `ToJSON`: null when empty.
+template <typename Record>
+Json EncodeList(const std::vector<Record>& list) {
+  if (list.empty()) return nullptr;
+  Json out = Json::array();
+  for (const Record& record : list) out.push_back(ToJSON(record));
+  return out;
+}
+
+}  // namespace tq::model

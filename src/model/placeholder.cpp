@@ -1,1 +1,0 @@
-// API records live in this library; this file keeps it non-empty until they do.
