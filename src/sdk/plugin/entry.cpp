@@ -1,0 +1,48 @@
+#include "sdk/plugin/entry.h"
+
+#include <iostream>
+
+namespace tq::sdk::plugin {
+namespace {
+
+// The command mode after the metadata: builds the host session for the plug-in's
+// directory, rebinds the SDK translation function to the session's locale and hands the
+// arguments to `plugin.Run`. Until the session exists it only says so.
+int RunCommandMode(Plugin&, const std::string& plugin_name, const std::vector<std::string>&,
+                   std::ostream& err) {
+  err << plugin_name << ": command mode is not available in this build yet\n";
+  return 1;
+}
+
+}  // namespace
+
+int Start(Plugin& plugin, int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return Run(plugin, args);
+}
+
+int Run(Plugin& plugin, const std::vector<std::string>& args) {
+  return Run(plugin, args, std::cout, std::cerr);
+}
+
+int Run(Plugin& plugin, const std::vector<std::string>& args, std::ostream& out,
+        std::ostream& err) {
+  PluginMetadata metadata;
+  // Also needed in the command mode: building the command list puts the shared
+  // catalogue into name order, which the command application relies on.
+  if (auto e = plugin.GetMetadata(&metadata)) {
+    err << e->message << "\n";
+    return 2;
+  }
+  if (args.size() == 1 && args[0] == kSendMetadata) {
+    std::string document = EncodeMetadata(metadata);
+    // The host reads what it gets; a failed write changes nothing about the outcome.
+    out.write(document.data(), static_cast<std::streamsize>(document.size()));
+    out.flush();
+    return 0;
+  }
+  return RunCommandMode(plugin, metadata.name, args, err);
+}
+
+}  // namespace tq::sdk::plugin
