@@ -1,0 +1,200 @@
+#include "sdk/terminal/prompt.h"
+
+#include "sdk/encoding/sprintf.h"
+#include "sdk/i18n/i18n.h"
+#include "sdk/terminal/color.h"
+#include "sdk/terminal/input.h"
+
+namespace tq::sdk::terminal {
+namespace {
+
+const Error& ErrorFor(BadAnswer bad) {
+  switch (bad) {
+    case BadAnswer::kEmpty:
+      return ErrInputEmpty();
+    case BadAnswer::kNotNumber:
+      return ErrInputNotNumber();
+    case BadAnswer::kNotFloat:
+      return ErrInputNotFloatNumber();
+    case BadAnswer::kNotBool:
+      return ErrInputNotBool();
+    default:
+      return ErrInputOutOfRange();
+  }
+}
+
+std::string ReAskMessage(BadAnswer bad) {
+  switch (bad) {
+    case BadAnswer::kEmpty:
+      return i18n::T("Please enter value.");
+    case BadAnswer::kNotNumber:
+      return i18n::T("Please enter a valid number.");
+    case BadAnswer::kNotFloat:
+      return i18n::T("Please enter a valid floating number.");
+    case BadAnswer::kNotBool:
+      return i18n::T("Please enter 'y', 'n', 'yes' or 'no'.");
+    default:
+      return ErrorFor(bad).message;
+  }
+}
+
+}  // namespace
+
+const Error& ErrInputEmpty() {
+  static const Error err = MakeError("input is empty");
+  return err;
+}
+
+const Error& ErrInputNotNumber() {
+  static const Error err = MakeError("input is not a number");
+  return err;
+}
+
+const Error& ErrInputNotFloatNumber() {
+  static const Error err = MakeError("input is not a floating point number");
+  return err;
+}
+
+const Error& ErrInputNotBool() {
+  static const Error err = MakeError("input must be 'y', 'n', 'yes' or 'no'");
+  return err;
+}
+
+const Error& ErrInputOutOfRange() {
+  static const Error err = MakeError("input is out of range");
+  return err;
+}
+
+Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
+               std::istream& reader, std::ostream& writer, int reader_fd)
+    : message_(std::move(message)),
+      choices_(std::move(choices)),
+      options_(std::move(options)),
+      reader_(reader),
+      writer_(writer),
+      reader_fd_(reader_fd) {}
+
+MaybeError Prompt::Resolve(Destination destination) {
+  return choices_.empty() ? ResolveFree(destination) : ResolveChoice(destination);
+}
+
+MaybeError Prompt::ResolveFree(const Destination& dest) {
+  if (MaybeError err = CheckDestination(dest))
+    return MakeError(Sprintf("%s (%v)", {message_, err->message}));
+
+  std::string question = message_;
+  if (!options_.HideDefault) {
+    if (IsBoolDestination(dest)) {
+      if (options_.Required)
+        question += " [y/n]";
+      else
+        question += CurrentValueText(dest) == "true" ? " [Y/n]" : " [y/N]";
+    } else if (!options_.Required) {
+      question = Sprintf("%s (%v)", {message_, CurrentValueText(dest)});
+    }
+  }
+
+  for (;;) {
+    std::string answer;
+    if (MaybeError err = ReadAnswer(question, &answer)) return err;
+
+    MaybeError bad_err;
+    std::string re_ask;
+    if (!answer.empty()) {
+      if (options_.ValidateFunc) {
+        if (MaybeError invalid = options_.ValidateFunc(answer)) {
+          bad_err = invalid;
+          re_ask = invalid->message;
+        }
+      }
+      if (!bad_err) {
+        BadAnswer bad = StoreAnswer(dest, answer);
+        if (bad != BadAnswer::kNone) {
+          bad_err = ErrorFor(bad);
+          re_ask = ReAskMessage(bad);
+        }
+      }
+    } else if (options_.Required) {
+      bad_err = ErrInputEmpty();
+      re_ask = ReAskMessage(BadAnswer::kEmpty);
+    }
+
+    if (!bad_err) return std::nullopt;
+    if (options_.NoLoop) return bad_err;
+    WriteReAsk(re_ask);
+  }
+}
+
+MaybeError Prompt::ResolveChoice(const Destination& dest) {
+  if (dest.kind != Destination::Kind::kText) {
+    std::string problem = dest.kind == Destination::Kind::kNil
+                              ? "invalid destination: nil"
+                              : Sprintf("unsupported destination type: %T", {dest.type_name});
+    return MakeError(Sprintf("%s (%s)", {message_, problem}));
+  }
+  std::string* text = static_cast<std::string*>(dest.ptr);
+
+  std::string question = message_;
+  for (size_t i = 0; i < choices_.size(); ++i)
+    question += Sprintf("\n%d. %s", {i + 1, choices_[i]});
+  question += i18n::T("\nEnter a number");
+  if (!options_.HideDefault && !options_.Required) {
+    size_t current = 0;
+    for (size_t i = 0; i < choices_.size(); ++i)
+      if (choices_[i] == *text) current = i + 1;
+    question += current > 0 ? Sprintf(" (%d)", {current}) : std::string(" ()");
+  }
+
+  const long long count = static_cast<long long>(choices_.size());
+  for (;;) {
+    std::string answer;
+    if (MaybeError err = ReadAnswer(question, &answer)) return err;
+
+    MaybeError bad_err;
+    if (!answer.empty()) {
+      long long number = 0;
+      if (!ParseSigned(answer, &number))
+        bad_err = ErrInputNotNumber();
+      else if (number < 1 || number > count)
+        bad_err = ErrInputOutOfRange();
+      else
+        *text = choices_[number - 1];
+    } else if (options_.Required) {
+      bad_err = ErrInputEmpty();
+    }
+
+    if (!bad_err) return std::nullopt;
+    if (options_.NoLoop) return bad_err;
+    WriteReAsk(i18n::T("Please enter a number between 1 to {{.Count}}.", count));
+  }
+}
+
+MaybeError Prompt::ReadAnswer(const std::string& question, std::string* answer) {
+  std::string head = question;
+  head += PromptColor(">");
+  head += ' ';
+  writer_ << head;
+  writer_.flush();
+
+  const bool terminal = IsTerminal(reader_fd_);
+  MaybeError err;
+  if (options_.HideInput) {
+    err = terminal ? ReadPassword(reader_fd_, reader_, answer) : ReadLine(reader_, answer);
+    // The user's Enter was not echoed.
+    writer_ << '\n';
+  } else {
+    err = ReadLine(reader_, answer);
+    // A scripted run's transcript shows the answers; at the end of the input the line
+    // feed still ends the question's line.
+    if (!terminal) writer_ << (err ? std::string() : *answer) << '\n';
+  }
+  writer_.flush();
+  return err;
+}
+
+void Prompt::WriteReAsk(const std::string& text) {
+  writer_ << FailureColor(text) << '\n';
+  writer_.flush();
+}
+
+}  // namespace tq::sdk::terminal

@@ -1,0 +1,133 @@
+#include "sdk/terminal/ui.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "sdk/i18n/i18n.h"
+#include "sdk/terminal/color.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::sdk::terminal {
+namespace {
+
+class terminalUI : public UI {
+ public:
+  terminalUI(std::istream& in, std::ostream& out, int in_fd) : In(in), Out(out), in_fd_(in_fd) {}
+
+  void Say(std::string_view format, std::initializer_list<FmtArg> values) override {
+    WriteLine(Sprintf(format, values));
+  }
+
+  void Warn(std::string_view format, std::initializer_list<FmtArg> values) override {
+    WriteLine(WarningColor(Sprintf(format, values)));
+  }
+
+  void Ok() override { WriteLine(SuccessColor(i18n::T("OK"))); }
+
+  void Failed(std::string_view format, std::initializer_list<FmtArg> values) override {
+    std::string message = Sprintf(format, values);
+    std::string text = FailureColor(i18n::T("FAILED"));
+    text += '\n';
+    text += message;
+    text += "\n\n";
+    Out << text;
+    Out.flush();
+    trace::Logf("FAILED\n%s\n", {message});
+  }
+
+  terminal::Prompt Prompt(const std::string& message, const PromptOptions* options) override {
+    return MakePrompt(message, {}, options ? *options : PromptOptions{});
+  }
+
+  terminal::Prompt ChoicesPrompt(const std::string& message,
+                                 const std::vector<std::string>& choices,
+                                 const PromptOptions* options) override {
+    return MakePrompt(message, choices, options ? *options : PromptOptions{});
+  }
+
+  std::string Ask(std::string_view format, std::initializer_list<FmtArg> values) override {
+    PromptOptions options;
+    options.HideDefault = true;
+    options.NoLoop = true;
+    return AskText(Sprintf(format, values), options);
+  }
+
+  std::string AskForPassword(std::string_view format,
+                             std::initializer_list<FmtArg> values) override {
+    PromptOptions options;
+    options.HideInput = true;
+    options.HideDefault = true;
+    options.NoLoop = true;
+    return AskText(Sprintf(format, values), options);
+  }
+
+  bool Confirm(std::string_view format, std::initializer_list<FmtArg> values) override {
+    return AskBool(false, Sprintf(format, values));
+  }
+
+  bool ConfirmWithDefault(bool default_value, std::string_view format,
+                          std::initializer_list<FmtArg> values) override {
+    return AskBool(default_value, Sprintf(format, values));
+  }
+
+  int SelectOne(const std::vector<std::string>& choices, std::string_view format,
+                std::initializer_list<FmtArg> values) override {
+    PromptOptions options;
+    options.HideDefault = true;
+    std::string chosen;
+    if (MakePrompt(Sprintf(format, values), choices, options).Resolve(&chosen)) return -1;
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (choices[i] == chosen) return static_cast<int>(i);
+    return -1;
+  }
+
+  std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override {
+    return std::make_unique<PrintableTable>(Out, std::move(headers));
+  }
+
+  std::ostream& Writer() override { return Out; }
+
+ private:
+  terminal::Prompt MakePrompt(const std::string& message, std::vector<std::string> choices,
+                              PromptOptions options) {
+    return terminal::Prompt(message, std::move(choices), std::move(options), In, Out, in_fd_);
+  }
+
+  std::string AskText(const std::string& message, const PromptOptions& options) {
+    std::string answer;
+    if (MakePrompt(message, {}, options).Resolve(&answer)) return "";
+    return answer;
+  }
+
+  bool AskBool(bool default_value, const std::string& message) {
+    PromptOptions options;
+    options.HideDefault = true;
+    options.NoLoop = true;
+    bool answer = default_value;
+    if (MakePrompt(message, {}, options).Resolve(&answer)) return default_value;
+    return answer;
+  }
+
+  void WriteLine(std::string text) {
+    text += '\n';
+    Out << text;
+    Out.flush();
+  }
+
+  std::istream& In;
+  std::ostream& Out;
+  int in_fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<UI> NewStdUI() {
+  return NewUI(std::cin, std::cout, STDIN_FILENO);
+}
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, int in_fd) {
+  return std::make_unique<terminalUI>(in, out, in_fd);
+}
+
+}  // namespace tq::sdk::terminal

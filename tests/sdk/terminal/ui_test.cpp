@@ -1,0 +1,196 @@
+#include "sdk/terminal/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sdk/terminal/color.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::sdk::terminal {
+namespace {
+
+// Collects the trace in a text.
+class CapturePrinter : public trace::Printer {
+ public:
+  explicit CapturePrinter(std::string* out) : out_(out) {}
+  void Print(std::initializer_list<FmtArg> values) override {
+    for (const auto& v : values) *out_ += Sprintf("%v", {v});
+  }
+  void Printf(std::string_view format, std::initializer_list<FmtArg> values) override {
+    *out_ += Sprintf(format, values);
+  }
+  void Println(std::initializer_list<FmtArg> values) override {
+    Print(values);
+    *out_ += '\n';
+  }
+
+ private:
+  std::string* out_;
+};
+
+class UITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ColorsActive();
+    SetColorsEnabled(false);
+  }
+  void TearDown() override {
+    SetColorsEnabled(saved_);
+    trace::SetLogger(nullptr);
+  }
+  // A UI over `input` and a captured output.
+  std::unique_ptr<UI> MakeUI(const std::string& input = "") {
+    in_.str(input);
+    in_.clear();
+    out_.str("");
+    return NewUI(in_, out_);
+  }
+
+  bool saved_ = false;
+  std::istringstream in_;
+  std::ostringstream out_;
+};
+
+TEST_F(UITest, SayFillsTheFormatEvenWithoutValues) {
+  auto ui = MakeUI();
+  ui->Say("Retrieving cluster %s...", {"c1"});
+  ui->Say("100%% done");
+  ui->Say("50%");
+  ui->Say("%d workers", {3});
+  EXPECT_EQ(out_.str(), "Retrieving cluster c1...\n100% done\n50%!(NOVERB)\n3 workers\n");
+}
+
+TEST_F(UITest, WarnWritesTheFilledTextUnchanged) {
+  auto ui = MakeUI();
+  ui->Warn("Usage at %s", {"95%d"});
+  EXPECT_EQ(out_.str(), "Usage at 95%d\n");
+
+  SetColorsEnabled(true);
+  out_.str("");
+  ui->Warn("%s", {"100%"});
+  EXPECT_EQ(out_.str(), "\x1b[1;35m100%\x1b[0m\n");
+}
+
+TEST_F(UITest, OkWithAndWithoutColours) {
+  auto ui = MakeUI();
+  ui->Ok();
+  EXPECT_EQ(out_.str(), "OK\n");
+  SetColorsEnabled(true);
+  out_.str("");
+  ui->Ok();
+  EXPECT_EQ(out_.str(), "\x1b[1;32mOK\x1b[0m\n");
+}
+
+TEST_F(UITest, FailedWritesThreeLinesAndTraces) {
+  std::string traced;
+  trace::SetLogger(std::make_unique<CapturePrinter>(&traced));
+  SetColorsEnabled(true);
+  auto ui = MakeUI();
+  ui->Failed("Cluster %s not found", {"c%s1"});
+  EXPECT_EQ(out_.str(), "\x1b[1;31mFAILED\x1b[0m\nCluster c%s1 not found\n\n");
+  EXPECT_EQ(traced, "FAILED\nCluster c%s1 not found\n");
+}
+
+TEST_F(UITest, WriterAndTableUseTheOutput) {
+  auto ui = MakeUI();
+  ui->Writer() << "{}";
+  auto table = ui->Table({"ID", "Name"});
+  table->Add({"1", "one"});
+  table->Print();
+  EXPECT_EQ(out_.str(), "{}ID   Name   \n1    one   \n");
+}
+
+TEST_F(UITest, ConfirmAcceptsOnlyYes) {
+  struct Case {
+    const char* input;
+    bool want;
+  } cases[] = {
+      {"Y\n", true}, {"yes \n", true},  {"YeS\n", true}, {"n\n", false}, {"no\n", false},
+      {"\n", false}, {"sure\n", false}, {"", false},     {"y", true},
+  };
+  for (const auto& c : cases) {
+    auto ui = MakeUI(c.input);
+    EXPECT_EQ(ui->Confirm("Remove the cluster? [%s] (Y/N)", {"c1"}), c.want) << c.input;
+    // Asked once, the answer echoed since the input is not a terminal.
+    std::string answer = c.input;
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
+    EXPECT_EQ(out_.str(), "Remove the cluster? [c1] (Y/N)> " + answer + "\n") << c.input;
+  }
+}
+
+TEST_F(UITest, ConfirmWithDefaultKeepsTheDefault) {
+  struct Case {
+    bool def;
+    const char* input;
+    bool want;
+  } cases[] = {
+      {true, "\n", true},   {true, "what\n", true}, {true, "", true},
+      {true, "n\n", false}, {false, "\n", false},   {false, "yes\n", true},
+  };
+  for (const auto& c : cases) {
+    auto ui = MakeUI(c.input);
+    EXPECT_EQ(ui->ConfirmWithDefault(c.def, "Go on?"), c.want) << c.def << " " << c.input;
+  }
+}
+
+TEST_F(UITest, AskAndAskForPasswordOnPipedInput) {
+  auto ui = MakeUI("  hello  \nsecret\n");
+  EXPECT_EQ(ui->Ask("Name for %s", {"x"}), "hello");
+  EXPECT_EQ(ui->AskForPassword("Password"), "secret");
+  EXPECT_EQ(ui->Ask("More"), "");  // end of input
+  // The password is not echoed; its line still ends.
+  EXPECT_EQ(out_.str(), "Name for x> hello\nPassword> \nMore> \n");
+}
+
+TEST_F(UITest, SelectOneGivesTheIndex) {
+  std::vector<std::string> choices = {"a", "b", "c"};
+  auto ui = MakeUI("9\n2\n");
+  EXPECT_EQ(ui->SelectOne(choices, "Pick %d", {1}), 1);
+  EXPECT_EQ(out_.str(),
+            "Pick 1\n1. a\n2. b\n3. c\nEnter a number> 9\n"
+            "Please enter a number between 1 to 3.\n"
+            "Pick 1\n1. a\n2. b\n3. c\nEnter a number> 2\n");
+  ui = MakeUI("\n");
+  EXPECT_EQ(ui->SelectOne(choices, "Pick"), -1);
+  ui = MakeUI("");
+  EXPECT_EQ(ui->SelectOne(choices, "Pick"), -1);
+}
+
+TEST_F(UITest, PromptAndChoicesPromptTakeTheirOptions) {
+  auto ui = MakeUI("\n3\n");
+  PromptOptions required;
+  required.Required = true;
+  required.NoLoop = true;
+  int count = 1;
+  MaybeError err = ui->Prompt("Count", &required).Resolve(&count);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, ErrInputEmpty().message);
+  ASSERT_FALSE(ui->Prompt("Count").Resolve(&count));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(out_.str(), "Count> \nCount (1)> 3\n");
+
+  ui = MakeUI("\n1\n");
+  std::string region;
+  PromptOptions must;
+  must.Required = true;
+  ASSERT_FALSE(ui->ChoicesPrompt("Choose a region:", {"eu", "us"}, &must).Resolve(&region));
+  EXPECT_EQ(region, "eu");
+}
+
+TEST_F(UITest, NoEscapeSequencesWhenColoursAreOff) {
+  auto ui = MakeUI("x\nn\n");
+  ui->Say("a");
+  ui->Warn("w");
+  ui->Ok();
+  ui->Failed("f");
+  ui->Confirm("c");
+  ui->SelectOne({"a"}, "s");
+  auto t = ui->Table({"H"});
+  t->Add({"v"});
+  t->Print();
+  EXPECT_EQ(out_.str().find('\x1b'), std::string::npos) << out_.str();
+}
+
+}  // namespace
+}  // namespace tq::sdk::terminal
