@@ -1,0 +1,57 @@
+#include "sdk/configuration/file_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace tq::sdk::configuration {
+
+Error PathError(const std::string& op, const std::string& path, int errno_value) {
+  std::string reason = std::strerror(errno_value);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+  return MakeError(op + " " + path + ": " + reason);
+}
+
+MaybeError MakeDirAll(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    return PathError("mkdir", path, ENOTDIR);
+  }
+  // Parents first, so every missing level gets the same bits.
+  std::string parent = path;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  size_t slash = parent.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto err = MakeDirAll(parent.substr(0, slash), mode)) return err;
+  }
+  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return PathError("mkdir", path, errno);
+  return std::nullopt;
+}
+
+MaybeError ReadFile(const std::string& path, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      close(fd);
+      return PathError("read", path, e);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  *out = std::move(data);
+  return std::nullopt;
+}
+
+}  // namespace tq::sdk::configuration

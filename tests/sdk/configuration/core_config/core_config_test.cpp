@@ -1,0 +1,367 @@
+#include "sdk/configuration/core_config/core_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/configuration/core_config/cv_config_data.h"
+#include "sdk/configuration/core_config/token_claims.h"
+
+namespace tq::sdk::configuration::core_config {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+unsigned Mode(const fs::path& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+std::string Base64URL(const std::string& in) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (unsigned char c : in) {
+    bits = (bits << 8) | c;
+    count += 8;
+    while (count >= 6) {
+      out += alphabet[(bits >> (count - 6)) & 63];
+      count -= 6;
+    }
+  }
+  if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
+  return out;  // unpadded, as in a JWT
+}
+
+std::string Jwt(const std::string& claims_json) {
+  return Base64URL(R"({"alg":"none"})") + "." + Base64URL(claims_json) + ".sig";
+}
+
+class CoreConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tq-core-XXXXXX";
+    home_ = mkdtemp(tmpl);
+    const char* old = std::getenv("CORVEL_HOME");
+    saved_home_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("CORVEL_HOME", home_.c_str(), 1);
+    cv_path_ = home_ / ".corvel" / "config.json";
+    cf_path_ = home_ / ".corvel" / ".cf" / "config.json";
+  }
+  void TearDown() override {
+    if (saved_home_)
+      setenv("CORVEL_HOME", saved_home_->c_str(), 1);
+    else
+      unsetenv("CORVEL_HOME");
+    fs::remove_all(home_);
+  }
+
+  std::shared_ptr<ReadWriter> Open() {
+    return NewCoreConfig([this](const Error& e) { errors_.push_back(e.message); });
+  }
+
+  fs::path home_, cv_path_, cf_path_;
+  std::optional<std::string> saved_home_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(CoreConfigTest, NothingIsReadBeforeTheFirstQuestion) {
+  auto config = Open();
+  EXPECT_FALSE(fs::exists(home_ / ".corvel"));
+}
+
+TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
+  auto config = Open();
+  EXPECT_EQ(config->Locale(), "");
+  EXPECT_FALSE(config->IsLoggedIn());
+  EXPECT_TRUE(errors_.empty());
+
+  EXPECT_EQ(Slurp(cv_path_), R"({
+  "ConsoleEndpoint": "",
+  "Region": "",
+  "RegionID": "",
+  "RegionType": "",
+  "IAMID": "",
+  "IAMToken": "",
+  "IAMRefreshToken": "",
+  "Account": {
+    "GUID": "",
+    "Name": "",
+    "Owner": ""
+  },
+  "ResourceGroup": {
+    "GUID": "",
+    "Name": "",
+    "State": "",
+    "Default": false,
+    "QuotaID": ""
+  },
+  "PluginRepos": [
+    {
+      "Name": "Corvel",
+      "URL": "https://plugins.cloud.nuvari.com"
+    }
+  ],
+  "Locale": "",
+  "Trace": "",
+  "ColorEnabled": "",
+  "HTTPTimeout": 0,
+  "CLIInfoEndpoint": "",
+  "CheckCLIVersionDisabled": false,
+  "UsageStatsDisabled": false
+})");
+  EXPECT_EQ(Mode(cv_path_), 0600u);
+  EXPECT_EQ(Mode(cf_path_.parent_path()), 0700u);
+
+  Json cf = Json::parse(Slurp(cf_path_));
+  std::vector<std::string> keys;
+  for (auto it = cf.begin(); it != cf.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"ConfigVersion",
+                                            "Target",
+                                            "APIVersion",
+                                            "AuthorizationEndpoint",
+                                            "LoggregatorEndpoint",
+                                            "DopplerEndpoint",
+                                            "UaaEndpoint",
+                                            "RoutingAPIEndpoint",
+                                            "AccessToken",
+                                            "RefreshToken",
+                                            "UAAOAuthClient",
+                                            "UAAOAuthClientSecret",
+                                            "SSHOAuthClient",
+                                            "OrganizationFields",
+                                            "SpaceFields",
+                                            "SSLDisabled",
+                                            "AsyncTimeout",
+                                            "Trace",
+                                            "ColorEnabled",
+                                            "Locale",
+                                            "PluginRepos",
+                                            "MinCLIVersion",
+                                            "MinRecommendedCLIVersion"}));
+  EXPECT_EQ(cf["ConfigVersion"], 3);
+  EXPECT_EQ(cf["UAAOAuthClient"], "cf");
+  EXPECT_EQ(cf["UAAOAuthClientSecret"], "");
+  EXPECT_EQ(cf["PluginRepos"],
+            Json::parse(R"([{"Name":"CF-Community","URL":"https://plugins.cloudfoundry.org"}])"));
+  // The empty quota GUID is left out.
+  EXPECT_EQ(cf["OrganizationFields"]["QuotaDefinition"].dump(),
+            R"({"name":"","memory_limit":0,"instance_memory_limit":0,"total_routes":0,)"
+            R"("total_services":0,"non_basic_services_allowed":false,"app_instance_limit":0})");
+  EXPECT_EQ(Mode(cf_path_), 0600u);
+}
+
+TEST_F(CoreConfigTest, ReadsStoredValuesAndKeepsDefaultsForMissingKeys) {
+  Spit(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.example.test",
+    "APIVersion": "2.1", "AccessToken": "bearer x", "SSLDisabled": true,
+    "OrganizationFields": {"GUID": "o1", "Name": "org",
+      "QuotaDefinition": {"guid": "q", "memory_limit": 1024}},
+    "SpaceFields": {"GUID": "s1", "Name": ""}, "Unknown": [1, 2]})");
+  Spit(cv_path_, R"({"Region": "us-south", "RegionID": "nuvari:yp:us-south",
+    "RegionType": "public", "Account": {"GUID": "acc", "Name": "Ada's"},
+    "ResourceGroup": {"GUID": "g", "Name": "default", "Default": true},
+    "PluginRepos": [{"Name": "Corvel", "URL": "https://repo.example.test"}],
+    "HTTPTimeout": 30, "CheckCLIVersionDisabled": true, "Trace": "/tmp/t.log"})");
+  auto config = Open();
+  EXPECT_EQ(config->APIEndpoint(), "https://api.example.test");
+  EXPECT_TRUE(config->HasAPIEndpoint());
+  EXPECT_TRUE(config->IsLoggedIn());
+  EXPECT_TRUE(config->IsSSLDisabled());
+  EXPECT_EQ(config->UAAOAuthClient(), "cf");
+  EXPECT_TRUE(config->HasOrganization());
+  EXPECT_EQ(config->OrganizationFields().QuotaDefinition.MemoryLimit, 1024);
+  EXPECT_FALSE(config->HasSpace());
+  auto region = config->Region();
+  EXPECT_EQ(region.ID, "nuvari:yp:us-south");
+  EXPECT_EQ(region.Name, "us-south");
+  EXPECT_EQ(region.Type, "public");
+  EXPECT_EQ(config->CloudName(), "corvel");
+  EXPECT_EQ(config->CloudType(), "public");
+  EXPECT_TRUE(config->HasAccount());
+  EXPECT_EQ(config->Account().Name, "Ada's");
+  EXPECT_TRUE(config->HasResourceGroup());
+  EXPECT_TRUE(config->ResourceGroup().Default);
+  EXPECT_EQ(config->HTTPTimeout(), 30);
+  EXPECT_TRUE(config->CheckCLIVersionDisabled());
+  EXPECT_EQ(config->Trace(), "/tmp/t.log");
+  EXPECT_EQ(config->CLIInfoEndpoint(), kDefaultCLIInfoEndpoint);
+  PluginRepo repo;
+  ASSERT_TRUE(config->PluginRepo("CORVEL", &repo));
+  EXPECT_EQ(repo.URL, "https://repo.example.test");
+  EXPECT_FALSE(config->PluginRepo("other", &repo));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
+  const std::string v2 =
+      R"({"ConfigVersion": 2, "Target": "https://api.example.test", "APIVersion": "2",
+          "AccessToken": "bearer a", "RefreshToken": "r", "UAAOAuthClient": "other"})";
+  Spit(cf_path_, v2);
+  auto config = Open();
+  EXPECT_EQ(config->APIEndpoint(), "");
+  EXPECT_FALSE(config->HasAPIEndpoint());
+  EXPECT_EQ(config->UAAToken(), "");
+  EXPECT_EQ(config->UAARefreshToken(), "");
+  EXPECT_FALSE(config->IsLoggedIn());
+  EXPECT_EQ(config->UAAOAuthClient(), "cf");
+  EXPECT_EQ(Slurp(cf_path_), v2);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message_part;
+  } cases[] = {
+      {"not json", "{\"IAMToken\": \"Bearer x\",", "parse error"},
+      {"empty", "", "parse error"},
+      {"not an object", "[1]", "expected object"},
+      {"wrong type", R"({"HTTPTimeout": "30"})", "\"HTTPTimeout\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors_.clear();
+    Spit(cv_path_, c.text);
+    auto config = Open();
+    EXPECT_EQ(config->IAMToken(), "");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(c.message_part), std::string::npos) << errors_[0];
+    EXPECT_EQ(errors_[0].find("[json.exception"), std::string::npos) << errors_[0];
+    config->SetIAMToken("Bearer new");
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[1].find("not saving"), std::string::npos) << errors_[1];
+    EXPECT_EQ(Slurp(cv_path_), c.text);
+  }
+}
+
+TEST_F(CoreConfigTest, HandlerThatThrowsStopsTheQuestionAndLoadIsRetried) {
+  Spit(cv_path_, "nonsense");
+  auto config = NewCoreConfig([](const Error& e) { throw std::runtime_error(e.message); });
+  EXPECT_THROW(config->Locale(), std::runtime_error);
+  EXPECT_THROW(config->Locale(), std::runtime_error);
+  EXPECT_THROW(config->SetLocale("de_DE"), std::runtime_error);
+  EXPECT_EQ(Slurp(cv_path_), "nonsense");
+}
+
+TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
+  {
+    auto config = Open();
+    config->SetIAMToken("Bearer iam");
+    config->SetIAMRefreshToken("iam-refresh");
+    config->SetUAAToken("bearer uaa");
+    config->SetUAARefreshToken("uaa-refresh");
+    config->SetRegion(Region{"nuvari:ys1:eu-de", "eu-de", "public"});
+    config->SetLocale("fr_FR");
+    config->SetPluginRepo(PluginRepo{"Mine", "https://mine.example.test"});
+    config->UnsetPluginRepo("corvel");
+  }
+  EXPECT_TRUE(errors_.empty());
+  Json cv = Json::parse(Slurp(cv_path_));
+  Json cf = Json::parse(Slurp(cf_path_));
+  EXPECT_EQ(cv["IAMToken"], "Bearer iam");
+  EXPECT_EQ(cv["IAMRefreshToken"], "iam-refresh");
+  EXPECT_EQ(cv["RegionID"], "nuvari:ys1:eu-de");
+  EXPECT_EQ(cv["Locale"], "fr_FR");
+  EXPECT_EQ(cv["PluginRepos"],
+            Json::parse(R"([{"Name":"Mine","URL":"https://mine.example.test"}])"));
+  EXPECT_EQ(cf["AccessToken"], "bearer uaa");
+  EXPECT_EQ(cf["RefreshToken"], "uaa-refresh");
+  EXPECT_EQ(cf["Locale"], "fr_FR");
+  EXPECT_EQ(cf["ConfigVersion"], 3);
+  EXPECT_FALSE(cf.contains("IAMToken"));
+
+  auto reread = Open();
+  EXPECT_EQ(reread->CloudName(), "staging");
+  EXPECT_EQ(reread->UAARefreshToken(), "uaa-refresh");
+}
+
+TEST(CloudNameOf, RegionIdentifiers) {
+  struct Case {
+    const char* id;
+    const char* want;
+  } cases[] = {
+      {"nuvari:yp:us-south", "corvel"},
+      {"nuvari:ys1:eu-gb", "staging"},
+      {"nuvari:ys:eu-gb", "staging"},
+      {"nuvari:yx:eu-gb", ""},
+      {"nuvari:YP:x", ""},
+      {"other:x:y", "other"},
+      {"nuvari:yp", ""},
+      {"a:b:c:d", ""},
+      {"", ""},
+      {"::", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CloudNameOf(c.id), c.want) << c.id;
+}
+
+TEST_F(CoreConfigTest, TokenFacts) {
+  // Claims chosen so that the encoded segment uses "-" and "_" and needs padding restored.
+  const std::string iam_claims =
+      R"({"iam_id":"IBMid->?>?","account":{"bss":"b55","ims":"1234567"},"x":"~~~"})";
+  const std::string uaa_claims =
+      R"({"user_name":"ada@example.test","email":"ada@example.test","user_id":"u-1?"})";
+  ASSERT_NE(Base64URL(iam_claims).find_first_of("-_"), std::string::npos);
+  ASSERT_NE(Base64URL(iam_claims).size() % 4, 0u);
+  Spit(cv_path_, Json{{"IAMToken", "Bearer " + Jwt(iam_claims)}}.dump());
+  Spit(cf_path_, Json{{"ConfigVersion", 3}, {"AccessToken", "bearer " + Jwt(uaa_claims)}}.dump());
+  auto config = Open();
+  EXPECT_EQ(config->IAMID(), "IBMid->?>?");
+  EXPECT_EQ(config->IMSAccountID(), "1234567");
+  EXPECT_EQ(config->Username(), "ada@example.test");
+  EXPECT_EQ(config->UserEmail(), "ada@example.test");
+  EXPECT_EQ(config->UserGUID(), "u-1?");
+}
+
+TEST(TokenClaim, MalformedTokensGiveEmptyFacts) {
+  const std::string jwt = Jwt(R"({"iam_id":"id","account":{"ims":7}})");
+  struct Case {
+    const char* name;
+    std::string token;
+  } cases[] = {
+      {"no blank", jwt},
+      {"two parts", "Bearer a." + Base64URL(R"({"iam_id":"id"})")},
+      {"not base64", "Bearer a.!!!!.c"},
+      {"remainder one", "Bearer a.abcde.c"},
+      {"not json", "Bearer a." + Base64URL("iam_id") + ".c"},
+      {"double blank", "Bearer  " + jwt},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TokenClaim(c.token, {"iam_id"}), "") << c.name;
+  EXPECT_EQ(TokenClaim("Bearer " + jwt, {"iam_id"}), "id");
+  EXPECT_EQ(TokenClaim("Bearer " + jwt, {"account", "ims"}), "");  // not a text
+}
+
+TEST(DecodeBase64URLSegment, RestoresPadding) {
+  std::string out;
+  ASSERT_TRUE(DecodeBase64URLSegment("YQ", &out));
+  EXPECT_EQ(out, "a");
+  ASSERT_TRUE(DecodeBase64URLSegment("YWI", &out));
+  EXPECT_EQ(out, "ab");
+  ASSERT_TRUE(DecodeBase64URLSegment("YWJj", &out));
+  EXPECT_EQ(out, "abc");
+  ASSERT_TRUE(DecodeBase64URLSegment("-_8", &out));
+  EXPECT_EQ(out, "\xfb\xff");
+  EXPECT_FALSE(DecodeBase64URLSegment("+/8", &out));  // standard alphabet
+  EXPECT_FALSE(DecodeBase64URLSegment("Y", &out));
+}
+
+}  // namespace
+}  // namespace tq::sdk::configuration::core_config
