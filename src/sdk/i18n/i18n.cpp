@@ -1,29 +1,66 @@
 #include "sdk/i18n/i18n.h"
 
+#include <mutex>
+
+#include "sdk/i18n/locale.h"
+#include "sdk/i18n/store.h"
+
 namespace tq::sdk::i18n {
 
-// Stand-in until the catalogues are loaded: every identifier is its own text, with its
-// placeholders filled.
+namespace {
+
+struct Binding {
+  std::mutex mutex;
+  TranslationFunc f = EnglishT();
+};
+
+Binding& TheBinding() {
+  static Binding binding;
+  return binding;
+}
+
+}  // namespace
+
+TranslationFunc EnglishT() {
+  TranslationFunc f;
+  f.tag = kEnglishTag;
+  f.path = std::string(kResourcePath) + "en_US.all.json";
+  f.english_path = f.path;
+  f.asset = Asset;
+  return f;
+}
+
 std::string T(const std::string& id, const Values& values) {
-  std::string out;
-  size_t i = 0;
-  while (i < id.size()) {
-    size_t open = id.find("{{.", i);
-    size_t close = open == std::string::npos ? open : id.find("}}", open);
-    if (close == std::string::npos) break;
-    out.append(id, i, open - i);
-    auto it = values.find(id.substr(open + 3, close - open - 3));
-    out += it == values.end() ? "<no value>" : it->second;
-    i = close + 2;
-  }
-  out.append(id, i);
-  return out;
+  return Translate(CurrentT(), id, values);
 }
 
 std::string T(const std::string& id, long long count, const Values& values) {
-  Values v = values;
-  v["Count"] = std::to_string(count);
-  return T(id, v);
+  return T(id, WithCount(count, values));
+}
+
+void SetT(const TranslationFunc& f) {
+  Binding& b = TheBinding();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.f = f;
+}
+
+TranslationFunc CurrentT() {
+  Binding& b = TheBinding();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  return b.f;
+}
+
+MaybeError BindEnglish() {
+  TranslationFunc f = EnglishT();
+  SetT(f);
+  return LoadCatalogue(f.asset, f.path, f.tag);
+}
+
+MaybeError BindLocale(const std::string& locale) {
+  TranslationFunc f;
+  MaybeError err = Tfunc({locale}, &f);
+  SetT(f);
+  return err;
 }
 
 }  // namespace tq::sdk::i18n

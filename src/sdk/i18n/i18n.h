@@ -1,18 +1,35 @@
 #pragma once
 
-#include <map>
 #include <string>
+
+#include "sdk/error.h"
+#include "sdk/i18n/translation_func.h"
 
 namespace tq::sdk::i18n {
 
-/// Named values for the "{{.Name}}" placeholders of a message, in their text form.
-using Values = std::map<std::string, std::string>;
-
 /// The SDK's translation function: the translation of `id` in the SDK's current
-/// language with its placeholders filled, or `id` unchanged when it has none.
+/// language with its placeholders filled, or `id` unchanged when it has none. Until
+/// start-up binds it, it translates into English.
 std::string T(const std::string& id, const Values& values = {});
 
 /// `T` with a count, which is also available to the message as "{{.Count}}".
 std::string T(const std::string& id, long long count, const Values& values = {});
+
+/// Binds the SDK's `T` to `f`.
+void SetT(const TranslationFunc& f);
+
+/// The function the SDK's `T` is bound to.
+TranslationFunc CurrentT();
+
+/// The "en_US" function: the SDK's English catalogue.
+TranslationFunc EnglishT();
+
+/// Start-up: loads the SDK's English catalogue and binds `T` to it. The error (a damaged
+/// executable) is the loader's "Could not load ..." text.
+MaybeError BindEnglish();
+
+/// Command mode: rebinds `T` to `Tfunc({locale})`, the host configuration's locale. The
+/// error is the loader's "Could not load ..." text; `T` is then English.
+MaybeError BindLocale(const std::string& locale);
 
 }  // namespace tq::sdk::i18n
