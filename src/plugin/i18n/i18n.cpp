@@ -1,29 +1,93 @@
 #include "plugin/i18n/i18n.h"
 
+#include <mutex>
+
+#include "plugin/i18n/asset.h"
+#include "plugin/i18n/detection/system_locale_detector.h"
+#include "plugin/i18n/locale.h"
+#include "sdk/i18n/asset.h"
+#include "sdk/i18n/store.h"
+
 namespace tq::plugin::i18n {
 
-// Stand-in until the catalogues are loaded: every identifier is its own text, with its
-// placeholders filled.
+namespace {
+
+std::string CataloguePath(const std::string& locale) {
+  return kResourcePath + locale + ".all.json";
+}
+
+struct Binding {
+  std::mutex mutex;
+  TranslationFunc f = EnglishT();
+};
+
+Binding& TheBinding() {
+  static Binding binding;
+  return binding;
+}
+
+}  // namespace
+
+TranslationFunc EnglishT() {
+  TranslationFunc f;
+  f.tag = sdk::i18n::kEnglishTag;
+  f.path = CataloguePath("en_US");
+  f.english_path = f.path;
+  f.asset = Asset;
+  return f;
+}
+
 std::string T(const std::string& id, const Values& values) {
-  std::string out;
-  size_t i = 0;
-  while (i < id.size()) {
-    size_t open = id.find("{{.", i);
-    size_t close = open == std::string::npos ? open : id.find("}}", open);
-    if (close == std::string::npos) break;
-    out.append(id, i, open - i);
-    auto it = values.find(id.substr(open + 3, close - open - 3));
-    out += it == values.end() ? "<no value>" : it->second;
-    i = close + 2;
-  }
-  out.append(id, i);
-  return out;
+  return sdk::i18n::Translate(CurrentT(), id, values);
 }
 
 std::string T(const std::string& id, long long count, const Values& values) {
-  Values v = values;
-  v["Count"] = std::to_string(count);
-  return T(id, v);
+  return T(id, sdk::i18n::WithCount(count, values));
+}
+
+void SetT(const TranslationFunc& f) {
+  Binding& b = TheBinding();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.f = f;
+}
+
+TranslationFunc CurrentT() {
+  Binding& b = TheBinding();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  return b.f;
+}
+
+MaybeError loadFromAsset(const std::string& locale) {
+  return sdk::i18n::LoadCatalogue(Asset, CataloguePath(locale), sdk::i18n::LanguageTag(locale));
+}
+
+MaybeError initWithLocale(const std::string& locale, TranslationFunc* out) {
+  *out = EnglishT();
+  // Languages whose catalogue is not (yet) shipped are shown in English.
+  if (!sdk::i18n::HasAsset(embedded::plugin_assets, CataloguePath(locale)))
+    return loadFromAsset("en_US");
+  if (auto err = loadFromAsset(locale)) return err;
+  out->tag = sdk::i18n::LanguageTag(locale);
+  out->path = CataloguePath(locale);
+  return std::nullopt;
+}
+
+MaybeError Init(const std::string& host_locale, detection::Detector& detector,
+                TranslationFunc* out) {
+  return initWithLocale(ChooseLocale(host_locale, detector), out);
+}
+
+MaybeError SetUpTranslations(const std::string& host_locale, detection::Detector& detector) {
+  MaybeError sdk_err = sdk::i18n::BindEnglish();
+  TranslationFunc f;
+  MaybeError err = Init(host_locale, detector, &f);
+  plugin::i18n::SetT(f);
+  return sdk_err ? sdk_err : err;
+}
+
+MaybeError SetUpTranslations(const std::string& host_locale) {
+  detection::SystemLocaleDetector detector;
+  return SetUpTranslations(host_locale, detector);
 }
 
 }  // namespace tq::plugin::i18n
