@@ -1,0 +1,128 @@
+#include "sdk/rest/client.h"
+
+#include <sstream>
+
+#include "sdk/encoding/sprintf.h"
+
+namespace tq::sdk::rest {
+namespace {
+
+bool OnlyWhitespace(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+Record Record::JSON(Json* out) {
+  Record r;
+  r.kind_ = Kind::kJSON;
+  r.json_ = out;
+  return r;
+}
+
+Record Record::Bytes(std::string* out) {
+  return Sink([out](std::string_view bytes) -> MaybeError {
+    out->append(bytes);
+    return std::nullopt;
+  });
+}
+
+Record Record::Sink(std::function<MaybeError(std::string_view)> write) {
+  Record r;
+  r.kind_ = Kind::kSink;
+  r.sink_ = std::move(write);
+  return r;
+}
+
+Record Record::Decoder(std::function<MaybeError(const Json&)> decode) {
+  Record r;
+  r.kind_ = Kind::kDecoder;
+  r.decode_ = std::move(decode);
+  return r;
+}
+
+MaybeError Record::TakeJSON(const Json& value, std::string_view text) const {
+  switch (kind_) {
+    case Kind::kNone:
+      return std::nullopt;
+    case Kind::kJSON:
+      *json_ = value;
+      return std::nullopt;
+    case Kind::kSink:
+      return sink_(text);
+    case Kind::kDecoder:
+      try {
+        return decode_(value);
+      } catch (const Json::exception& e) {
+        return MakeError(e.what());
+      }
+  }
+  return std::nullopt;
+}
+
+MaybeError Record::TakeBytes(std::string_view bytes) const {
+  return kind_ == Kind::kSink ? sink_(bytes) : std::nullopt;
+}
+
+Error ErrorResponse(int status_code, const std::string& message) {
+  Error e = MakeError(
+      Sprintf("Error response from server. Status code: %v; message: %v", {status_code, message}));
+  e.kind = ErrorKind::kHTTPStatus;
+  e.status_code = status_code;
+  e.body = message;
+  return e;
+}
+
+Error ErrEmptyResponseBody() {
+  Error e = MakeError("empty response body");
+  e.kind = ErrorKind::kEmptyBody;
+  return e;
+}
+
+bool IsErrEmptyResponseBody(const Error& error) {
+  return error.kind == ErrorKind::kEmptyBody;
+}
+
+MaybeError Client::Do(Request& request, const Record& success, const Record& error,
+                      HTTPResponse* response) const {
+  HTTPRequest built;
+  if (auto err = request.Build(&built)) return err;
+  for (const auto& [name, values] : default_header.Fields()) {
+    if (built.header.Has(name)) continue;
+    for (const std::string& value : values) built.header.Add(name, value);
+  }
+  if (!built.header.Has("Accept")) built.header.Set("Accept", "application/json");
+  if (!built.header.Has("Content-Type")) built.header.Set("Content-Type", "application/json");
+
+  HTTPResponse local;
+  HTTPResponse* answer = response != nullptr ? response : &local;
+  HTTPClient& transport = http_client != nullptr ? *http_client : DefaultHTTPClient();
+  MaybeError read_error = transport.Send(built, answer);
+  if (read_error && answer->status_code == 0) return read_error;
+
+  int status = answer->status_code;
+  const std::string& body = answer->body;
+  if (status < 200 || status > 299) {
+    if (read_error) return MakeError(Sprintf("Error reading response: %v", {read_error->message}));
+    if (!body.empty() && error.Present()) {
+      Json value = Json::parse(body, nullptr, false);
+      if (!value.is_discarded() && !error.TakeJSON(value, body)) return std::nullopt;
+    }
+    return ErrorResponse(status, body);
+  }
+  if (!success.Present()) return std::nullopt;
+  if (read_error) return read_error;
+  if (success.IsSink()) return success.TakeBytes(body);
+  if (OnlyWhitespace(body)) return ErrEmptyResponseBody();
+  Json value;
+  try {
+    // Only the first JSON value is read; whatever follows it is ignored.
+    std::istringstream in(body);
+    in >> value;
+  } catch (const Json::exception& e) {
+    return MakeError(e.what());
+  }
+  return success.TakeJSON(value, body);
+}
+
+}  // namespace tq::sdk::rest

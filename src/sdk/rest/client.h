@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "sdk/encoding/json.h"
+#include "sdk/error.h"
+#include "sdk/rest/header.h"
+#include "sdk/rest/http_message.h"
+#include "sdk/rest/request.h"
+#include "sdk/rest/transport.h"
+
+namespace tq::sdk::rest {
+
+/// Where `Client::Do` puts an answer's body: nowhere (a default-constructed record, which
+/// counts as absent), into a JSON value, into a byte sink, or through the caller's own
+/// decode function (the way API records are read from `tq::Json`).
+class Record {
+ public:
+  /// No record.
+  Record() = default;
+  /// The body decoded as JSON into `*out`.
+  static Record JSON(Json* out);
+  /// The body's bytes appended to `*out` unchanged.
+  static Record Bytes(std::string* out);
+  /// The body's bytes handed to `write` unchanged; its error is the result.
+  static Record Sink(std::function<MaybeError(std::string_view)> write);
+  /// The body parsed as JSON and handed to `decode`, whose error is the result (for an
+  /// error record, an error means the body was not taken). Exceptions of the JSON library
+  /// thrown by `decode` count as its error.
+  static Record Decoder(std::function<MaybeError(const Json&)> decode);
+
+  bool Present() const { return kind_ != Kind::kNone; }
+  bool IsSink() const { return kind_ == Kind::kSink; }
+  /// Hands a parsed value to the record (JSON or decode function; a sink gets its text).
+  MaybeError TakeJSON(const Json& value, std::string_view text) const;
+  /// Hands raw bytes to a sink.
+  MaybeError TakeBytes(std::string_view bytes) const;
+
+ private:
+  enum class Kind { kNone, kJSON, kSink, kDecoder };
+  Kind kind_ = Kind::kNone;
+  Json* json_ = nullptr;
+  std::function<MaybeError(std::string_view)> sink_;
+  std::function<MaybeError(const Json&)> decode_;
+};
+
+/// Sends built requests and reads answers into the caller's records.
+struct Client {
+  /// The transport; the process-wide `DefaultHTTPClient()` when null.
+  HTTPClient* http_client = nullptr;
+  /// Header values added to every request that has no value for that name yet.
+  Header default_header;
+
+  /// Builds and sends `request`. Before sending: default headers for names the request
+  /// lacks, then "Accept" and "Content-Type" = "application/json" when absent.
+  /// Status 200–299: with a `success` record the body goes into it — a sink gets the bytes
+  /// unchanged, otherwise the first JSON value is decoded (an empty body gives
+  /// `ErrEmptyResponseBody`, a decoding failure is returned as is); with none, no error.
+  /// Any other status: when the body is not empty, an `error` record is present and the
+  /// body decodes into it, there is no error (the caller looks at the record); otherwise an
+  /// `ErrorResponse` with the status and the body. Build and transport errors (kind
+  /// kTransport) are returned unchanged. `response`, when given, receives the answer
+  /// whenever one arrived, also together with an error.
+  MaybeError Do(Request& request, const Record& success = {}, const Record& error = {},
+                HTTPResponse* response = nullptr) const;
+};
+
+/// The error for an answer outside 200–299 whose body no error record took: kind
+/// kHTTPStatus, `status_code`, `body` = the body, text "Error response from server. Status
+/// code: %v; message: %v".
+Error ErrorResponse(int status_code, const std::string& message);
+
+/// The error for a success answer without a body where a record expected one: kind
+/// kEmptyBody, text "empty response body".
+Error ErrEmptyResponseBody();
+
+/// True for the error of `ErrEmptyResponseBody`.
+bool IsErrEmptyResponseBody(const Error& error);
+
+}  // namespace tq::sdk::rest

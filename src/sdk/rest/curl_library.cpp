@@ -1,0 +1,73 @@
+#include "sdk/rest/curl_library.h"
+
+#include <dlfcn.h>
+
+namespace tq::sdk::rest {
+namespace {
+
+std::string& LibraryName() {
+  static std::string name = "libcurl.so.4";
+  return name;
+}
+
+template <typename F>
+bool Resolve(void* library, const char* symbol, F* out, std::string* missing) {
+  *out = reinterpret_cast<F>(dlsym(library, symbol));
+  if (*out == nullptr && missing->empty()) *missing = symbol;
+  return *out != nullptr;
+}
+
+}  // namespace
+
+void SetCurlLibraryName(const std::string& name) {
+  LibraryName() = name;
+}
+
+const CurlLibrary* LoadCurl(std::string* error) {
+  static CurlLibrary curl;
+  static std::string load_error;
+  static bool tried = false;
+  static bool loaded = false;
+  if (!tried) {
+    tried = true;
+    const std::string& name = LibraryName();
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = dlerror();
+      load_error = "cannot load the HTTP library " + name + ": " + (why ? why : "unknown error");
+    } else {
+      std::string missing;
+      Resolve(library, "curl_global_init", &curl.global_init, &missing);
+      Resolve(library, "curl_version_info", &curl.version_info, &missing);
+      Resolve(library, "curl_easy_init", &curl.easy_init, &missing);
+      Resolve(library, "curl_easy_setopt", &curl.easy_setopt, &missing);
+      Resolve(library, "curl_easy_perform", &curl.easy_perform, &missing);
+      Resolve(library, "curl_easy_getinfo", &curl.easy_getinfo, &missing);
+      Resolve(library, "curl_easy_reset", &curl.easy_reset, &missing);
+      Resolve(library, "curl_easy_cleanup", &curl.easy_cleanup, &missing);
+      Resolve(library, "curl_easy_strerror", &curl.easy_strerror, &missing);
+      Resolve(library, "curl_slist_append", &curl.slist_append, &missing);
+      Resolve(library, "curl_slist_free_all", &curl.slist_free_all, &missing);
+      if (!missing.empty()) {
+        load_error = "the HTTP library " + name + " lacks " + missing;
+      } else if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        load_error = "the HTTP library " + name + " failed to initialise";
+      } else {
+        const curl_version_info_data* info = curl.version_info(CURLVERSION_NOW);
+        if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
+          load_error = "the HTTP library " + name + " has no TLS support";
+        } else {
+          loaded = true;
+        }
+      }
+      // The library stays open for the life of the process, also after a failure.
+    }
+  }
+  if (!loaded) {
+    *error = load_error;
+    return nullptr;
+  }
+  return &curl;
+}
+
+}  // namespace tq::sdk::rest

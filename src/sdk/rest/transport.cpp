@@ -1,0 +1,340 @@
+#include "sdk/rest/transport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "sdk/encoding/sprintf.h"
+#include "sdk/rest/curl_library.h"
+#include "sdk/rest/proxy.h"
+#include "sdk/rest/url.h"
+
+namespace tq::sdk::rest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSystemCertificateDirectory = "/etc/ssl/certs";
+
+/// What one transfer collects; shared with the libcurl callbacks.
+struct Transfer {
+  HTTPResponse* response = nullptr;
+  std::chrono::milliseconds header_timeout{0};
+  Clock::time_point request_sent = Clock::now();
+  bool awaiting_headers = true;
+  bool headers_done = false;
+  bool header_timeout_fired = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->response->body.append(data, size * count);
+  return size * count;
+}
+
+std::string TrimLine(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  HTTPResponse* response = transfer->response;
+  std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line: an interim or redirect answer's headers are dropped.
+    size_t space = line.find(' ');
+    std::string proto(line.substr(0, space));
+    if (proto == "HTTP/2") proto = "HTTP/2.0";
+    std::string rest = space == std::string_view::npos ? "" : TrimLine(line.substr(space + 1));
+    response->proto = proto;
+    response->status_code = std::atoi(rest.c_str());
+    size_t reason = rest.find(' ');
+    std::string text = reason == std::string::npos ? "" : TrimLine(rest.substr(reason + 1));
+    if (text.empty()) text = StatusText(response->status_code);
+    response->status = std::to_string(response->status_code) + (text.empty() ? "" : " " + text);
+    response->header = Header();
+    transfer->headers_done = false;
+    return line.size();
+  }
+  std::string trimmed = TrimLine(line);
+  if (trimmed.empty()) {
+    transfer->headers_done = true;
+    if (response->status_code >= 200) transfer->awaiting_headers = false;
+    return line.size();
+  }
+  size_t colon = trimmed.find(':');
+  if (colon != std::string::npos) {
+    response->header.Add(TrimLine(std::string_view(trimmed).substr(0, colon)),
+                         TrimLine(std::string_view(trimmed).substr(colon + 1)));
+  }
+  return line.size();
+}
+
+int OnPrerequest(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->request_sent = Clock::now();
+  transfer->awaiting_headers = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->header_timeout.count() > 0 && transfer->awaiting_headers &&
+      Clock::now() - transfer->request_sent > transfer->header_timeout) {
+    transfer->header_timeout_fired = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool ValidHeaderName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c >= 0x7f || c == ':' ||
+        std::string_view("\"(),/;<=>?@[\\]{}").find(static_cast<char>(c)) !=
+            std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValidHeaderValue(const std::string& value) {
+  for (unsigned char c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+/// Go's spelling of a method in an error ("Get", "Post").
+std::string MethodWord(const std::string& method) {
+  std::string word = method;
+  for (size_t i = 0; i < word.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(word[i]);
+    word[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+  }
+  return word;
+}
+
+bool IsDirectory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+long Millis(std::chrono::milliseconds d) {
+  return static_cast<long>(d.count());
+}
+
+class HeaderList {
+ public:
+  explicit HeaderList(const CurlLibrary* curl) : curl_(curl) {}
+  ~HeaderList() { curl_->slist_free_all(list_); }
+  void Append(const std::string& line) { list_ = curl_->slist_append(list_, line.c_str()); }
+  curl_slist* get() const { return list_; }
+
+ private:
+  const CurlLibrary* curl_;
+  curl_slist* list_ = nullptr;
+};
+
+}  // namespace
+
+TransportOptions DefaultTransportOptions() {
+  return TransportOptions();
+}
+
+TransportOptions ResourceTransportOptions(std::chrono::seconds limit) {
+  TransportOptions options;
+  options.connect_timeout = limit;
+  options.keep_alive = limit;
+  options.tls_handshake_timeout = limit;
+  options.response_header_timeout = limit;
+  options.expect_continue_timeout = limit;
+  options.idle_connection_timeout = limit;
+  options.max_idle_connections = 100;
+  options.timeout = std::chrono::milliseconds(0);
+  return options;
+}
+
+HTTPClient::HTTPClient(TransportOptions options) : options_(options) {}
+
+HTTPClient::~HTTPClient() {
+  if (handle_ != nullptr) {
+    std::string ignored;
+    if (const CurlLibrary* curl = LoadCurl(&ignored))
+      curl->easy_cleanup(static_cast<CURL*>(handle_));
+  }
+}
+
+MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) {
+  *response = HTTPResponse();
+  for (const auto& [name, values] : request.header.Fields()) {
+    if (!ValidHeaderName(name))
+      return MakeError(Sprintf("net/http: invalid header field name %q", {name}));
+    for (const std::string& value : values) {
+      if (!ValidHeaderValue(value)) {
+        return MakeError(Sprintf("net/http: invalid header field value for %q", {name}));
+      }
+    }
+  }
+  std::string load_error;
+  const CurlLibrary* curl = LoadCurl(&load_error);
+  if (curl == nullptr) return MakeError(load_error);
+  if (handle_ == nullptr) {
+    handle_ = curl->easy_init();
+    if (handle_ == nullptr) return MakeError("cannot create an HTTP transfer");
+  }
+  CURL* h = static_cast<CURL*>(handle_);
+  // Options are set afresh for every request; the reset keeps the connection cache.
+  curl->easy_reset(h);
+
+  auto transport_error = [&](const std::string& reason) {
+    Error e = MakeError(Sprintf("%s %q: %s", {MethodWord(request.method), request.url, reason}));
+    e.kind = ErrorKind::kTransport;
+    e.url = request.url;
+    return e;
+  };
+
+  URL url;
+  if (auto err = ParseURL(request.url, &url)) return transport_error(err->message);
+  if (url.scheme != "http" && url.scheme != "https") {
+    return transport_error(Sprintf("unsupported protocol scheme %q", {url.scheme}));
+  }
+  if (url.Hostname().empty()) return transport_error("http: no Host in request URL");
+
+  curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Redirects to other protocols (file:, ftp:, ...) are refused.
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+
+  // Method and body.
+  const std::string& method = request.method;
+  bool send_body =
+      !request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+  if (method == "HEAD") {
+    curl->easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST") {
+    curl->easy_setopt(h, CURLOPT_POST, 1L);
+  } else if (method != "GET" || send_body) {
+    curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  if (send_body && method != "HEAD") {
+    curl->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+
+  // Headers exactly as given: libcurl's own "Accept", "Expect" and form "Content-Type" are
+  // suppressed; an empty value is sent as an empty field.
+  HeaderList headers(curl);
+  for (const auto& [name, values] : request.header.Fields()) {
+    for (const std::string& value : values) {
+      headers.Append(value.empty() ? name + ";" : name + ": " + value);
+    }
+  }
+  if (!request.header.Has("Accept")) headers.Append("Accept:");
+  if (!request.header.Has("Expect")) headers.Append("Expect:");
+  if (send_body && !request.header.Has("Content-Type")) headers.Append("Content-Type:");
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!request.header.Has("Accept-Encoding")) curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+
+  // Time limits and connection reuse.
+  if (options_.connect_timeout.count() > 0 && options_.tls_handshake_timeout.count() > 0) {
+    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                      Millis(options_.connect_timeout + options_.tls_handshake_timeout));
+  }
+  if (options_.timeout.count() > 0)
+    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, Millis(options_.timeout));
+  if (options_.keep_alive.count() > 0) {
+    long seconds = std::max(1L, Millis(options_.keep_alive) / 1000);
+    curl->easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl->easy_setopt(h, CURLOPT_TCP_KEEPIDLE, seconds);
+    curl->easy_setopt(h, CURLOPT_TCP_KEEPINTVL, seconds);
+  }
+  curl->easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, Millis(options_.expect_continue_timeout));
+  if (options_.max_idle_connections > 0) {
+    curl->easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(options_.max_idle_connections));
+  }
+  if (options_.idle_connection_timeout.count() > 0) {
+    curl->easy_setopt(h, CURLOPT_MAXAGE_CONN,
+                      std::max(1L, Millis(options_.idle_connection_timeout) / 1000));
+  }
+
+  // Certificates are always verified. The system's hashed directory is used instead of
+  // the bundle file, which costs tens of milliseconds to read in every process.
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  std::string ca_file = EnvText("SSL_CERT_FILE");
+  std::string ca_dir = EnvText("SSL_CERT_DIR");
+  if (ca_dir.empty() && IsDirectory(kSystemCertificateDirectory))
+    ca_dir = kSystemCertificateDirectory;
+  if (!ca_file.empty() || !ca_dir.empty()) {
+    const char* file = ca_file.empty() ? nullptr : ca_file.c_str();
+    const char* dir = ca_dir.empty() ? nullptr : ca_dir.c_str();
+    curl->easy_setopt(h, CURLOPT_CAINFO, file);
+    curl->easy_setopt(h, CURLOPT_CAPATH, dir);
+    curl->easy_setopt(h, CURLOPT_PROXY_CAINFO, file);
+    curl->easy_setopt(h, CURLOPT_PROXY_CAPATH, dir);
+  }
+
+  // The proxy is chosen here, so libcurl's own reading of the environment is overridden
+  // ("" means a direct connection).
+  std::string proxy = ProxyForURL(url);
+  curl->easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+
+  Transfer transfer;
+  transfer.response = response;
+  transfer.header_timeout = options_.response_header_timeout;
+  char error_buffer[CURL_ERROR_SIZE] = "";
+  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnPrerequest);
+  curl->easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+
+  CURLcode code = curl->easy_perform(h);
+  // The buffers above live on this stack frame; libcurl must not keep pointers to them.
+  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  if (code == CURLE_OK) return std::nullopt;
+
+  std::string reason;
+  if (transfer.header_timeout_fired) {
+    reason = "net/http: timeout awaiting response headers";
+  } else {
+    reason = error_buffer[0] != '\0' ? error_buffer : curl->easy_strerror(code);
+  }
+  int status = response->status_code;
+  bool redirecting = status >= 300 && status < 400 && response->header.Has("Location");
+  if (transfer.headers_done && status >= 200 && !redirecting && code != CURLE_TOO_MANY_REDIRECTS) {
+    return MakeError(reason);  // the answer arrived but its body could not be read
+  }
+  *response = HTTPResponse();
+  return transport_error(reason);
+}
+
+HTTPClient& DefaultHTTPClient() {
+  static HTTPClient client;
+  return client;
+}
+
+}  // namespace tq::sdk::rest

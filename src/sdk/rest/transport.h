@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+
+#include "sdk/error.h"
+#include "sdk/rest/http_message.h"
+
+namespace tq::sdk::rest {
+
+/// Time limits and connection reuse of an `HTTPClient`. A zero duration means no limit.
+///
+/// How they map onto libcurl: the connection phase (name lookup, TCP connect, proxy tunnel
+/// and TLS handshake) is limited by `connect_timeout` + `tls_handshake_timeout`
+/// together (CURLOPT_CONNECTTIMEOUT_MS), since libcurl times the phase as a whole;
+/// `keep_alive` sets the TCP keep-alive idle time and probe interval; `response_header_timeout`
+/// runs from the moment the request goes out on a ready connection until the answer's
+/// headers are complete (checked by the progress callback, so it fires up to a second
+/// late); `expect_continue_timeout` is how long a request that itself carries
+/// "Expect: 100-continue" waits before sending its body (libcurl's own "Expect" is never
+/// added); `idle_connection_timeout` and `max_idle_connections` bound the connection cache
+/// (CURLOPT_MAXAGE_CONN, CURLOPT_MAXCONNECTS); `timeout` limits the whole exchange,
+/// redirects and body included (CURLOPT_TIMEOUT_MS).
+struct TransportOptions {
+  std::chrono::milliseconds connect_timeout{30000};
+  std::chrono::milliseconds tls_handshake_timeout{10000};
+  std::chrono::milliseconds keep_alive{30000};
+  std::chrono::milliseconds response_header_timeout{0};
+  std::chrono::milliseconds expect_continue_timeout{1000};
+  std::chrono::milliseconds idle_connection_timeout{90000};
+  int max_idle_connections = 100;
+  std::chrono::milliseconds timeout{0};
+};
+
+/// The options of the process-wide default client: the limits above, no overall time-out.
+TransportOptions DefaultTransportOptions();
+
+/// The options of a client whose every phase is limited to `limit`: connection set-up,
+/// keep-alive period, TLS handshake, response headers, "100 Continue" wait and idle
+/// connections all `limit`; at most 100 idle connections; no overall time-out.
+TransportOptions ResourceTransportOptions(std::chrono::seconds limit);
+
+/// Sends HTTP requests over libcurl, which is loaded on the first request. Certificates are
+/// always verified; trusted authorities come from "SSL_CERT_FILE" and "SSL_CERT_DIR" when
+/// set, otherwise from the hashed directory "/etc/ssl/certs" (no bundle file is read).
+/// Proxies come from the standard environment variables (`ProxyForURL`). Redirects are
+/// followed (at most 10). Idle connections are kept for the next request of the same
+/// client. Not for use by two threads at once.
+class HTTPClient {
+ public:
+  explicit HTTPClient(TransportOptions options = DefaultTransportOptions());
+  virtual ~HTTPClient();
+  HTTPClient(const HTTPClient&) = delete;
+  HTTPClient& operator=(const HTTPClient&) = delete;
+
+  /// Sends `request` and reads the whole answer into `response`. When the exchange fails
+  /// before an answer's headers arrived (refused, name lookup, TLS, time-out, ...), the
+  /// error has kind kTransport, `url` = the request URL and a text like
+  /// `Get "https://host/path": <reason>`; `response->status_code` stays 0. When it fails
+  /// while reading the body, `response` holds status and headers and the error has kind
+  /// kGeneric. Invalid header names or values and an unloadable libcurl are kGeneric.
+  virtual MaybeError Send(const HTTPRequest& request, HTTPResponse* response);
+
+  const TransportOptions& Options() const { return options_; }
+  /// Sets the limit for whole exchanges; zero removes it.
+  void SetTimeout(std::chrono::milliseconds timeout) { options_.timeout = timeout; }
+
+ private:
+  TransportOptions options_;
+  void* handle_ = nullptr;  // CURL*, created on the first request
+};
+
+/// The process-wide default client (`DefaultTransportOptions`). Its overall time-out may be
+/// set, and then stays for every later use in the process.
+HTTPClient& DefaultHTTPClient();
+
+}  // namespace tq::sdk::rest

@@ -1,0 +1,108 @@
+#include "support/http_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "support/test_ca.h"
+
+namespace tq::test {
+namespace {
+
+/// A socket bound to a free loopback port; `listening` makes it accept connections.
+int BoundSocket(bool listening, int* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      (listening && ::listen(fd, 16) != 0) ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "cannot bind a loopback socket";
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+HTTPServer::HTTPServer(bool tls) : tls_(tls) {
+  if (tls) {
+    const auto& certificates = SharedTestCertificates();
+    server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.c_str(),
+                                                   certificates.server_key.c_str());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  EXPECT_GT(port_, 0) << "cannot bind the test server";
+}
+
+HTTPServer::~HTTPServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void HTTPServer::Start() {
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+std::string HTTPServer::URL() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+int RefusedPort() {
+  int port = 0;
+  int fd = BoundSocket(false, &port);
+  // Kept bound (never listening) for the life of the process, so no one else takes it.
+  (void)fd;
+  return port;
+}
+
+SilentServer::SilentServer() {
+  fd_ = BoundSocket(true, &port_);
+}
+
+SilentServer::~SilentServer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+RawServer::RawServer(std::string reply) : reply_(std::move(reply)) {
+  fd_ = BoundSocket(true, &port_);
+  thread_ = std::thread([this] {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (fd_ < 0 || ::poll(&waiting, 1, 5000) != 1) return;
+    int connection = ::accept(fd_, nullptr, nullptr);
+    if (connection < 0) return;
+    char buffer[4096];
+    while (head_.find("\r\n\r\n") == std::string::npos) {
+      pollfd readable{connection, POLLIN, 0};
+      if (::poll(&readable, 1, 5000) != 1) break;
+      ssize_t n = ::read(connection, buffer, sizeof buffer);
+      if (n <= 0) break;
+      head_.append(buffer, static_cast<size_t>(n));
+    }
+    head_ = head_.substr(0, head_.find("\r\n\r\n") + 4);
+    if (::write(connection, reply_.data(), reply_.size()) < 0) {
+    }
+    ::close(connection);
+  });
+}
+
+RawServer::~RawServer() {
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string RawServer::ReceivedHead() {
+  if (thread_.joinable()) thread_.join();
+  return head_;
+}
+
+}  // namespace tq::test
