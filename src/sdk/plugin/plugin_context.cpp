@@ -1,0 +1,149 @@
+#include "sdk/plugin/plugin_context.h"
+
+#include <cstdlib>
+#include <regex>
+
+#include "sdk/configuration/config_helpers/config_helpers.h"
+#include "sdk/plugin/command_stop.h"
+
+namespace tq::sdk::plugin {
+namespace {
+
+namespace cc = configuration::core_config;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? "" : v;
+}
+
+// The token service lives on the API endpoint's domain with "iam" as its first label,
+// always over https.
+std::string iamTokenEndpoint(const std::string& api_endpoint) {
+  if (api_endpoint.empty()) return "";
+  static const std::regex first_label(R"((^https?://)?[^\.]+(\..+)+)");
+  std::string url = std::regex_replace(api_endpoint, first_label, "$1iam$2");
+  size_t scheme_end = url.find("://");
+  if (scheme_end != std::string::npos) url.erase(0, scheme_end + 3);
+  return "https://" + url;
+}
+
+MaybeError renewIAMToken(const cc::Reader&, const std::string&, IAMTokens*) {
+  return MakeError("token renewal is not available yet");
+}
+
+MaybeError renewUAAToken(const cc::Reader&, const std::string&, UAATokens*) {
+  return MakeError("token renewal is not available yet");
+}
+
+class pluginContext : public PluginContext {
+ public:
+  pluginContext(std::shared_ptr<cc::ReadWriter> core_config,
+                std::shared_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path,
+                IAMRenewal iam_renewal, UAARenewal uaa_renewal)
+      : coreConfig(std::move(core_config)),
+        pluginConfig(std::move(plugin_config)),
+        pluginPath(std::move(plugin_path)),
+        iamRenewal(iam_renewal ? std::move(iam_renewal) : renewIAMToken),
+        uaaRenewal(uaa_renewal ? std::move(uaa_renewal) : renewUAAToken) {}
+
+  std::string APIEndpoint() const override { return coreConfig->APIEndpoint(); }
+  std::string APIVersion() const override { return coreConfig->APIVersion(); }
+  cc::Account Account() const override { return coreConfig->Account(); }
+  std::string AccountID() const override { return coreConfig->Account().GUID; }
+  std::string CLIName() const override {
+    std::string name = Env("CORVEL_CLI");
+    return name.empty() ? "cv" : name;
+  }
+  std::string CloudName() const override { return coreConfig->CloudName(); }
+  std::string CloudType() const override { return coreConfig->CloudType(); }
+  std::string ColorEnabled() const override {
+    std::string color = Env("CORVEL_COLOR");
+    return color.empty() ? coreConfig->ColorEnabled() : color;
+  }
+  std::string CommandNamespace() const override { return Env("CORVEL_PLUGIN_NAMESPACE"); }
+  std::string ConsoleEndpoint() const override { return coreConfig->ConsoleEndpoint(); }
+  cc::OrganizationFields CurrentOrg() const override { return coreConfig->OrganizationFields(); }
+  cc::SpaceFields CurrentSpace() const override { return coreConfig->SpaceFields(); }
+  std::string DopplerEndpoint() const override { return coreConfig->DopplerEndpoint(); }
+  int HTTPTimeout() const override { return coreConfig->HTTPTimeout(); }
+  bool HasAPIEndpoint() const override { return coreConfig->HasAPIEndpoint(); }
+  bool HasOrganization() const override { return coreConfig->HasOrganization(); }
+  bool HasSpace() const override { return coreConfig->HasSpace(); }
+  std::string IAMRefreshToken() const override { return coreConfig->IAMRefreshToken(); }
+  std::string IAMToken() const override { return coreConfig->IAMToken(); }
+  std::string IAMTokenEndpoint() const override {
+    return iamTokenEndpoint(coreConfig->APIEndpoint());
+  }
+  std::string IMSAccountID() const override { return coreConfig->IMSAccountID(); }
+  bool IsLoggedIn() const override { return coreConfig->IsLoggedIn(); }
+  bool IsSSLDisabled() const override { return coreConfig->IsSSLDisabled(); }
+  std::string Locale() const override { return coreConfig->Locale(); }
+  plugin::PluginConfig& PluginConfig() const override { return *pluginConfig; }
+  std::string PluginDirectory() const override { return pluginPath; }
+
+  MaybeError RefreshIAMToken(std::string* token) override {
+    IAMTokens renewed;
+    if (auto err = iamRenewal(*coreConfig, coreConfig->IAMRefreshToken(), &renewed)) {
+      token->clear();
+      return err;
+    }
+    coreConfig->SetIAMToken(renewed.IAMAccessToken);
+    coreConfig->SetIAMRefreshToken(renewed.IAMRefreshToken);
+    coreConfig->SetUAAToken(renewed.UAAAccessToken);
+    coreConfig->SetUAARefreshToken(renewed.UAARefreshToken);
+    *token = renewed.IAMAccessToken;
+    return std::nullopt;
+  }
+
+  MaybeError RefreshUAAToken(std::string* token) override {
+    UAATokens renewed;
+    if (auto err = uaaRenewal(*coreConfig, coreConfig->UAARefreshToken(), &renewed)) {
+      token->clear();
+      return err;
+    }
+    coreConfig->SetUAAToken(renewed.AccessToken);
+    coreConfig->SetUAARefreshToken(renewed.RefreshToken);
+    *token = renewed.AccessToken;
+    return std::nullopt;
+  }
+
+  cc::Region Region() const override { return coreConfig->Region(); }
+  cc::ResourceGroup ResourceGroup() const override { return coreConfig->ResourceGroup(); }
+  std::string Trace() const override {
+    std::string trace = Env("CORVEL_TRACE");
+    return trace.empty() ? coreConfig->Trace() : trace;
+  }
+  std::string UAAEndpoint() const override { return coreConfig->UAAEndpoint(); }
+  std::string UAARefreshToken() const override { return coreConfig->UAARefreshToken(); }
+  std::string UAAToken() const override { return coreConfig->UAAToken(); }
+  std::string UserEmail() const override { return coreConfig->UserEmail(); }
+  std::string UserGUID() const override { return coreConfig->UserGUID(); }
+  std::string Username() const override { return coreConfig->Username(); }
+  bool VersionCheckEnabled() const override { return !coreConfig->CheckCLIVersionDisabled(); }
+
+ private:
+  std::shared_ptr<cc::ReadWriter> coreConfig;
+  std::shared_ptr<plugin::PluginConfig> pluginConfig;
+  std::string pluginPath;
+  IAMRenewal iamRenewal;
+  UAARenewal uaaRenewal;
+};
+
+}  // namespace
+
+std::shared_ptr<PluginContext> CreatePluginContext(const std::string& plugin_directory,
+                                                   std::shared_ptr<cc::ReadWriter> core_config,
+                                                   IAMRenewal iam_renewal, UAARenewal uaa_renewal) {
+  return std::make_shared<pluginContext>(std::move(core_config), NewPluginConfig(plugin_directory),
+                                         plugin_directory, std::move(iam_renewal),
+                                         std::move(uaa_renewal));
+}
+
+std::shared_ptr<PluginContext> GetPluginContext(const std::string& plugin_name) {
+  auto core_config = cc::NewCoreConfig(
+      [](const Error& err) { throw CommandStop("configuration error: " + err.message); });
+  return CreatePluginContext(configuration::config_helpers::PluginDir(plugin_name),
+                             std::move(core_config));
+}
+
+}  // namespace tq::sdk::plugin

@@ -1,0 +1,230 @@
+#include "sdk/plugin/plugin_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/configuration/atomic_file.h"
+#include "sdk/plugin/command_stop.h"
+
+namespace tq::sdk::plugin {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cc = configuration::core_config;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class PluginContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tq-context-XXXXXX";
+    home_ = mkdtemp(tmpl);
+    for (const char* name :
+         {"CORVEL_HOME", "CORVEL_CLI", "CORVEL_COLOR", "CORVEL_PLUGIN_NAMESPACE", "CORVEL_TRACE"}) {
+      const char* v = std::getenv(name);
+      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+      unsetenv(name);
+    }
+    setenv("CORVEL_HOME", home_.c_str(), 1);
+    cv_path_ = home_ / ".corvel" / "config.json";
+    cf_path_ = home_ / ".corvel" / ".cf" / "config.json";
+    plugin_dir_ = home_ / ".corvel" / "plugins" / "tessaro";
+    Spit(cv_path_, R"({"IAMToken": "Bearer old-iam", "IAMRefreshToken": "old-iam-refresh",
+      "Trace": "false", "ColorEnabled": "true", "Account": {"GUID": "acc-1", "Name": "A"},
+      "CheckCLIVersionDisabled": true, "RegionID": "nuvari:yp:us-south", "Region": "us-south"})");
+    Spit(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.eu-de.example.test",
+      "APIVersion": "2", "AccessToken": "bearer old-uaa", "RefreshToken": "old-uaa-refresh",
+      "OrganizationFields": {"GUID": "o", "Name": "org"}})");
+  }
+  void TearDown() override {
+    configuration::SetWriteFileFaultForTesting(nullptr);
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    fs::remove_all(home_);
+  }
+
+  std::shared_ptr<PluginContext> Context(IAMRenewal iam = {}, UAARenewal uaa = {}) {
+    config_ = cc::NewCoreConfig([](const Error& e) { FAIL() << e.message; });
+    return CreatePluginContext(plugin_dir_, config_, std::move(iam), std::move(uaa));
+  }
+
+  // The four stored tokens, as the files hold them now.
+  std::vector<std::string> StoredTokens() const {
+    Json cv = Json::parse(Slurp(cv_path_));
+    Json cf = Json::parse(Slurp(cf_path_));
+    return {cv["IAMToken"], cv["IAMRefreshToken"], cf["AccessToken"], cf["RefreshToken"]};
+  }
+
+  fs::path home_, cv_path_, cf_path_, plugin_dir_;
+  std::shared_ptr<cc::ReadWriter> config_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(PluginContextTest, ReadsTheHostConfiguration) {
+  auto ctx = Context();
+  EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");
+  EXPECT_EQ(ctx->APIVersion(), "2");
+  EXPECT_TRUE(ctx->HasAPIEndpoint());
+  EXPECT_EQ(ctx->AccountID(), "acc-1");
+  EXPECT_EQ(ctx->Account().Name, "A");
+  EXPECT_EQ(ctx->CurrentOrg().Name, "org");
+  EXPECT_TRUE(ctx->HasOrganization());
+  EXPECT_FALSE(ctx->HasSpace());
+  EXPECT_EQ(ctx->CloudName(), "corvel");
+  EXPECT_EQ(ctx->Region().Name, "us-south");
+  EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
+  EXPECT_EQ(ctx->UAAToken(), "bearer old-uaa");
+  EXPECT_TRUE(ctx->IsLoggedIn());
+  EXPECT_FALSE(ctx->VersionCheckEnabled());
+  EXPECT_EQ(ctx->PluginDirectory(), plugin_dir_.string());
+  EXPECT_EQ(ctx->IAMTokenEndpoint(), "https://iam.eu-de.example.test");
+}
+
+TEST_F(PluginContextTest, NothingIsCached) {
+  auto ctx = Context();
+  EXPECT_EQ(ctx->Locale(), "");
+  config_->SetLocale("de_DE");
+  config_->SetAPIEndpoint("http://api.other.example.test:8443/x");
+  EXPECT_EQ(ctx->Locale(), "de_DE");
+  EXPECT_EQ(ctx->IAMTokenEndpoint(), "https://iam.other.example.test:8443/x");
+  config_->SetAPIEndpoint("");
+  EXPECT_EQ(ctx->IAMTokenEndpoint(), "");
+}
+
+TEST_F(PluginContextTest, EnvironmentOverrides) {
+  auto ctx = Context();
+  EXPECT_EQ(ctx->CLIName(), "cv");
+  EXPECT_EQ(ctx->Trace(), "false");
+  EXPECT_EQ(ctx->ColorEnabled(), "true");
+  EXPECT_EQ(ctx->CommandNamespace(), "");
+
+  setenv("CORVEL_CLI", "", 1);
+  setenv("CORVEL_TRACE", "", 1);
+  setenv("CORVEL_COLOR", "", 1);
+  EXPECT_EQ(ctx->CLIName(), "cv");
+  EXPECT_EQ(ctx->Trace(), "false");
+  EXPECT_EQ(ctx->ColorEnabled(), "true");
+
+  setenv("CORVEL_CLI", "corvel", 1);
+  setenv("CORVEL_TRACE", "true", 1);
+  setenv("CORVEL_COLOR", "false", 1);
+  setenv("CORVEL_PLUGIN_NAMESPACE", "tq", 1);
+  EXPECT_EQ(ctx->CLIName(), "corvel");
+  EXPECT_EQ(ctx->Trace(), "true");
+  EXPECT_EQ(ctx->ColorEnabled(), "false");
+  EXPECT_EQ(ctx->CommandNamespace(), "tq");
+}
+
+TEST_F(PluginContextTest, PluginConfigLivesInThePluginDirectory) {
+  auto ctx = Context();
+  ASSERT_FALSE(ctx->PluginConfig().Set("region", "eu-de"));
+  EXPECT_EQ(Slurp(plugin_dir_ / "config.json"), "{\n  \"region\": \"eu-de\"\n}");
+}
+
+TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
+  std::string asked;
+  auto ctx = Context([&](const cc::Reader& config, const std::string& refresh, IAMTokens* out) {
+    EXPECT_EQ(config.APIEndpoint(), "https://api.eu-de.example.test");
+    asked = refresh;
+    *out = IAMTokens{"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "new-uaa-refresh"};
+    return MaybeError();
+  });
+  ctx->IAMToken();  // load both files before watching the writes
+  ctx->UAAToken();
+  // Before each file write, the files show every earlier write complete.
+  std::vector<std::vector<std::string>> before_each_write;
+  configuration::SetWriteFileFaultForTesting([&](const std::string& step) -> MaybeError {
+    if (step == "write") before_each_write.push_back(StoredTokens());
+    return std::nullopt;
+  });
+  std::string token;
+  ASSERT_FALSE(ctx->RefreshIAMToken(&token));
+  EXPECT_EQ(asked, "old-iam-refresh");
+  EXPECT_EQ(token, "Bearer new-iam");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(
+      before_each_write,
+      (std::vector<V>{{"Bearer old-iam", "old-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
+                      {"Bearer new-iam", "old-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
+                      {"Bearer new-iam", "new-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
+                      {"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "old-uaa-refresh"}}));
+  EXPECT_EQ(StoredTokens(),
+            (V{"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "new-uaa-refresh"}));
+  EXPECT_EQ(ctx->IAMToken(), "Bearer new-iam");
+}
+
+TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
+  auto ctx = Context(
+      [](const cc::Reader&, const std::string&, IAMTokens* out) -> MaybeError {
+        out->IAMAccessToken = "half-made";
+        Error e = MakeError("Invalid token: expired");
+        e.kind = ErrorKind::kInvalidToken;
+        return e;
+      },
+      [](const cc::Reader&, const std::string&, UAATokens*) -> MaybeError {
+        return MakeError("Remote server error");
+      });
+  const std::string cv_before = Slurp(cv_path_), cf_before = Slurp(cf_path_);
+  std::string token = "stale";
+  auto err = ctx->RefreshIAMToken(&token);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "Invalid token: expired");
+  EXPECT_EQ(err->kind, ErrorKind::kInvalidToken);
+  EXPECT_EQ(token, "");
+  err = ctx->RefreshUAAToken(&token);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "Remote server error");
+  EXPECT_EQ(Slurp(cv_path_), cv_before);
+  EXPECT_EQ(Slurp(cf_path_), cf_before);
+  EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
+}
+
+TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
+  std::string asked;
+  auto ctx = Context({}, [&](const cc::Reader&, const std::string& refresh, UAATokens* out) {
+    asked = refresh;
+    *out = UAATokens{"bearer new-uaa", "new-uaa-refresh"};
+    return MaybeError();
+  });
+  std::string token;
+  ASSERT_FALSE(ctx->RefreshUAAToken(&token));
+  EXPECT_EQ(asked, "old-uaa-refresh");
+  EXPECT_EQ(token, "bearer new-uaa");
+  EXPECT_EQ(StoredTokens(), (std::vector<std::string>{"Bearer old-iam", "old-iam-refresh",
+                                                      "bearer new-uaa", "new-uaa-refresh"}));
+}
+
+TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
+  Spit(cv_path_, "{\"Locale\": ");
+  auto ctx = GetPluginContext("tessaro");
+  EXPECT_EQ(ctx->PluginDirectory(), plugin_dir_.string());
+  try {
+    ctx->Locale();
+    ADD_FAILURE() << "no command stop";
+  } catch (const CommandStop& stop) {
+    EXPECT_EQ(stop.text().rfind("configuration error: parse error", 0), 0u) << stop.text();
+  }
+  EXPECT_EQ(Slurp(cv_path_), "{\"Locale\": ");
+  EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");  // the other file is fine
+}
+
+}  // namespace
+}  // namespace tq::sdk::plugin
