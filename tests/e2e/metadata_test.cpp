@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Tessaro() {
+  return Env("TQ_BINARY_DIR") + "/tessaro";
+}
+
+// The expected document is kept readable: one record per line. Joining its lines
+// without their leading spaces gives the compact document (no string holds a raw line
+// break).
+std::string ExpectedMetadata() {
+  std::ifstream in(Env("TQ_SOURCE_DIR") + "/tests/e2e/expected/metadata.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string out;
+  std::string line;
+  while (std::getline(text, line))
+    out += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+  return out;
+}
+
+class Metadata : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ =
+        fs::temp_directory_path() /
+        ("tq-e2e-metadata-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(getpid()));
+    fs::create_directories(home_);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  tq::test::ProcessResult Run(const std::vector<std::string>& args) {
+    tq::test::ProcessSpec spec;
+    spec.program = Tessaro();
+    spec.args = args;
+    spec.env = {{"CORVEL_HOME", home_.string()}};
+    spec.unset_env = {"CORVEL_TRACE", "CORVEL_COLOR", "CORVEL_PLUGIN_NAMESPACE",
+                      "CORVEL_CLI",   "LANG",         "LC_ALL",
+                      "LC_MESSAGES",  "LANGUAGE"};
+    return tq::test::RunProcess(spec);
+  }
+
+  fs::path home_;
+};
+
+TEST_F(Metadata, SendMetadataWritesTheExactDocument) {
+  const std::string want = ExpectedMetadata();
+  ASSERT_GT(want.size(), 1000u) << "expected document not found";
+  tq::test::ProcessResult r = Run({"SendMetadata"});
+  ASSERT_EQ(r.start_error, "");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, want);
+}
+
+TEST_F(Metadata, OtherArgumentListsTakeTheCommandMode) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SendMetadata", "x"}, std::vector<std::string>{"sendmetadata"}}) {
+    tq::test::ProcessResult r = Run(args);
+    ASSERT_EQ(r.start_error, "");
+    // Command mode is not available yet: status 1 and no metadata document.
+    EXPECT_EQ(r.exit_status, 1) << args[0];
+    EXPECT_EQ(r.out.find("\"MinCliVersion\""), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace tq::test {
+namespace {
+
+// Closes a descriptor once and marks it closed.
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+bool MakePipe(int fds[2]) {
+  return pipe2(fds, O_CLOEXEC) == 0;
+}
+
+std::string ResolveProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return program;
+}
+
+std::vector<std::string> ChildEnvironment(const ProcessSpec& spec) {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool removed = spec.env.count(name) > 0;
+    for (const std::string& u : spec.unset_env) removed = removed || u == name;
+    if (!removed) out.push_back(entry);
+  }
+  for (const auto& [name, value] : spec.env) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// The child side between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, int status_fd, const char* dir,
+                            const char* path, char* const* argv, char* const* envp) {
+  // An ignored SIGPIPE would survive exec and change how the child handles closed pipes.
+  signal(SIGPIPE, SIG_DFL);
+  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+      (dir && chdir(dir) != 0)) {
+    int e = errno;
+    (void)!write(status_fd, &e, sizeof e);
+    _exit(127);
+  }
+  execve(path, argv, envp);
+  int e = errno;
+  (void)!write(status_fd, &e, sizeof e);
+  _exit(127);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  ProcessResult result;
+  // Writing to a child that closed its input must give EPIPE, not end the test.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string path = ResolveProgram(spec.program);
+  std::vector<std::string> argv_strings{spec.program};
+  argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> env_strings = ChildEnvironment(spec);
+  std::vector<char*> argv = CStrings(argv_strings);
+  std::vector<char*> envp = CStrings(env_strings);
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
+  auto close_all = [&] {
+    for (int* p : {in, out, err, status}) CloseFd(p[0]), CloseFd(p[1]);
+  };
+  if (!MakePipe(in) || !MakePipe(out) || !MakePipe(err) || !MakePipe(status)) {
+    result.start_error = std::string("cannot create pipes: ") + std::strerror(errno);
+    close_all();
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    result.start_error = std::string("cannot fork: ") + std::strerror(errno);
+    close_all();
+    return result;
+  }
+  if (pid == 0)
+    ExecChild(in[0], out[1], err[1], status[1],
+              spec.working_dir.empty() ? nullptr : spec.working_dir.c_str(), path.c_str(),
+              argv.data(), envp.data());
+
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
+  CloseFd(status[1]);
+  int exec_errno = 0;
+  ssize_t n = read(status[0], &exec_errno, sizeof exec_errno);
+  CloseFd(status[0]);
+  if (n == static_cast<ssize_t>(sizeof exec_errno)) {
+    result.start_error = "cannot run " + spec.program + ": " + std::strerror(exec_errno);
+    close_all();
+    waitpid(pid, nullptr, 0);
+    return result;
+  }
+
+  const std::string input = spec.stdin_text.value_or("");
+  size_t written = 0;
+  if (input.empty())
+    CloseFd(in[1]);
+  else
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds);
+  char buffer[65536];
+  while (out[0] >= 0 || err[0] >= 0) {
+    pollfd fds[3];
+    int count = 0;
+    if (out[0] >= 0) fds[count++] = {out[0], POLLIN, 0};
+    if (err[0] >= 0) fds[count++] = {err[0], POLLIN, 0};
+    if (in[1] >= 0) fds[count++] = {in[1], POLLOUT, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    int ready = poll(fds, count, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in[1]) {
+        ssize_t w = write(in[1], input.data() + written, input.size() - written);
+        if (w > 0) written += static_cast<size_t>(w);
+        if (w < 0 && errno != EAGAIN && errno != EINTR) written = input.size();
+        if (written >= input.size()) CloseFd(in[1]);
+        continue;
+      }
+      ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
+      if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      std::string& sink = fds[i].fd == out[0] ? result.out : result.err;
+      if (r > 0) {
+        sink.append(buffer, static_cast<size_t>(r));
+      } else {
+        CloseFd(fds[i].fd == out[0] ? out[0] : err[0]);
+      }
+    }
+  }
+  close_all();
+
+  // A child may close its output and still run on; the deadline holds for it too.
+  int wstatus = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &wstatus, result.timed_out ? 0 : WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      result.timed_out = true;
+    } else if (done == 0) {
+      usleep(2000);
+    }
+  }
+  if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.env = env;
+  return RunProcess(spec);
+}
+
+}  // namespace tq::test
