@@ -47,29 +47,27 @@ TEST_F(PromptTest, QuestionShowsTheDefault) {
   float small = 0.1f;
   std::string empty, name = "abc";
   std::any slot = false;
-  PromptOptions required;
-  required.Required = true;
-  PromptOptions hidden;
-  hidden.HideDefault = true;
+  enum Shown { kDefault, kRequired, kHidden };
 
   struct Case {
     Destination dest;
-    PromptOptions options;
+    Shown shown;
     std::string want;
   } cases[] = {
-      {&no, {}, "Q [y/N]> \n"},    {&yes, {}, "Q [Y/n]> \n"},   {&yes, required, "Q [y/n]> \n"},
-      {&slot, {}, "Q [y/N]> \n"},  {&yes, hidden, "Q> \n"},     {&number, {}, "Q (42)> \n"},
-      {&ratio, {}, "Q (0.5)> \n"}, {&small, {}, "Q (0.1)> \n"}, {&empty, {}, "Q ()> \n"},
-      {&name, {}, "Q (abc)> \n"},  {&name, required, "Q> \n"},  {&name, hidden, "Q> \n"},
+      {&no, kDefault, "Q [y/N]> \n"},    {&yes, kDefault, "Q [Y/n]> \n"},
+      {&yes, kRequired, "Q [y/n]> \n"},  {&slot, kDefault, "Q [y/N]> \n"},
+      {&yes, kHidden, "Q> \n"},          {&number, kDefault, "Q (42)> \n"},
+      {&ratio, kDefault, "Q (0.5)> \n"}, {&small, kDefault, "Q (0.1)> \n"},
+      {&empty, kDefault, "Q ()> \n"},    {&name, kDefault, "Q (abc)> \n"},
+      {&name, kRequired, "Q> \n"},       {&name, kHidden, "Q> \n"},
   };
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
+    PromptOptions options;
+    options.NoLoop = true;
+    options.Required = c.shown == kRequired;
+    options.HideDefault = c.shown == kHidden;
     // An empty line keeps the default.
-    c.options.NoLoop = true;
-    if (c.options.Required) {
-      EXPECT_TRUE(Ask("\n", c.dest, c.options));
-    } else {
-      EXPECT_FALSE(Ask("\n", c.dest, c.options));
-    }
+    EXPECT_EQ(Ask("\n", c.dest, options).has_value(), options.Required);
     EXPECT_EQ(out_.str(), c.want);
   }
   EXPECT_TRUE(yes);
