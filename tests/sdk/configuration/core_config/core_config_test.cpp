@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
 
@@ -291,6 +292,20 @@ TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
   auto reread = Open();
   EXPECT_EQ(reread->CloudName(), "staging");
   EXPECT_EQ(reread->UAARefreshToken(), "uaa-refresh");
+}
+
+TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
+  Spit(cv_path_, R"({"IAMToken": "Bearer old"})");
+  auto config = Open();
+  EXPECT_EQ(config->IAMToken(), "Bearer old");
+  SetWriteFileFaultForTesting([](const std::string& step) -> MaybeError {
+    if (step == "rename") return MakeError("no space left on device");
+    return std::nullopt;
+  });
+  config->SetIAMToken("Bearer new");
+  SetWriteFileFaultForTesting(nullptr);
+  EXPECT_EQ(errors_, std::vector<std::string>{"no space left on device"});
+  EXPECT_EQ(Slurp(cv_path_), R"({"IAMToken": "Bearer old"})");
 }
 
 TEST(CloudNameOf, RegionIdentifiers) {
