@@ -40,7 +40,9 @@ MaybeError FromJSON(const Json& json, ALBConfig* out) {
   *out = ALBConfig{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ALBConfig", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "albID") {
       err = DecodeString(value, "ALBConfig.albID", &out->alb_id);
@@ -74,7 +76,9 @@ MaybeError FromJSON(const Json& json, ClusterALB* out) {
   *out = ClusterALB{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ClusterALB", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "ClusterALB.id", &out->id);

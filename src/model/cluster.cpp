@@ -47,7 +47,9 @@ MaybeError FromJSON(const Json& json, Addon* out) {
   *out = Addon{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Addon", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "name") {
       err = DecodeString(value, "Addon.name", &out->name);
@@ -63,7 +65,9 @@ MaybeError FromJSON(const Json& json, Cluster* out) {
   *out = Cluster{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Cluster", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "Cluster.id", &out->id);

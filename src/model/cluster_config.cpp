@@ -26,7 +26,9 @@ MaybeError FromJSON(const Json& json, ClusterConfig* out) {
   *out = ClusterConfig{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ClusterConfig", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "name") {
       err = DecodeString(value, "ClusterConfig.name", &out->name);
@@ -48,7 +50,9 @@ MaybeError FromJSON(const Json& json, UpdateMasterCommand* out) {
   *out = UpdateMasterCommand{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "UpdateMasterCommand", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "action") {
       err = DecodeString(value, "UpdateMasterCommand.action", &out->action);

@@ -36,7 +36,9 @@ MaybeError FromJSON(const Json& json, SubnetConfigField* out) {
   *out = SubnetConfigField{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "SubnetConfigField", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "SubnetConfigField.id", &out->id);
@@ -58,7 +60,9 @@ MaybeError FromJSON(const Json& json, VlanConfigField* out) {
   *out = VlanConfigField{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "VlanConfigField", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "VlanConfigField.id", &out->id);
@@ -75,7 +79,9 @@ MaybeError FromJSON(const Json& json, UserSubnet* out) {
   *out = UserSubnet{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "UserSubnet", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "cidr") {
       err = DecodeString(value, "UserSubnet.cidr", &out->cidr);

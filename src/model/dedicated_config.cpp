@@ -27,7 +27,9 @@ MaybeError FromJSON(const Json& json, DedicatedConfig* out) {
   *out = DedicatedConfig{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "DedicatedConfig", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "domain") {
       err = DecodeString(value, "DedicatedConfig.domain", &out->domain);
@@ -43,7 +45,9 @@ MaybeError FromJSON(const Json& json, DedicatedConfigDNSServers* out) {
   *out = DedicatedConfigDNSServers{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "DedicatedConfigDNSServers", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     if (key != "dnsservers" || value.is_null()) continue;
     const auto* map = value.get_ptr<const Json::object_t*>();
     if (map == nullptr) {

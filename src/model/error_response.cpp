@@ -26,7 +26,9 @@ MaybeError FromJSON(const Json& json, ErrorResponse* out) {
   *out = ErrorResponse{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ErrorResponse", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "incidentID") {
       err = DecodeString(value, "ErrorResponse.incidentID", &out->req_id);
@@ -50,7 +52,9 @@ MaybeError FromJSON(const Json& json, ConfigErrorResponse* out) {
   *out = ConfigErrorResponse{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ConfigErrorResponse", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "errorMessage") {
       err = DecodeString(value, "ConfigErrorResponse.errorMessage", &out->error_message);

@@ -29,7 +29,9 @@ MaybeError FromJSON(const Json& json, KubeVersion* out) {
   *out = KubeVersion{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "KubeVersion", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "major") {
       err = DecodeInt(value, "KubeVersion.major", &out->major);

@@ -17,7 +17,7 @@ void AppendNamespaceConfig(const NamespaceConfig& config, Json* out) {
 }
 
 // Unknown keys are left alone, so the extension can offer every member here first.
-MaybeError DecodeNamespaceConfigMember(const std::string& key, const Json& value,
+MaybeError DecodeNamespaceConfigMember(std::string_view key, const Json& value,
                                        NamespaceConfig* config) {
   if (key == "namespace") {
     return DecodeString(value, "NamespaceConfig.namespace", &config->namespace_name);
@@ -59,7 +59,9 @@ MaybeError FromJSON(const Json& json, NamespaceConfig* out) {
   *out = NamespaceConfig{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "NamespaceConfig", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     if (MaybeError err = DecodeNamespaceConfigMember(key, value, out)) return err;
   }
   return std::nullopt;
@@ -69,7 +71,9 @@ MaybeError FromJSON(const Json& json, LoggingConfigExtension* out) {
   *out = LoggingConfigExtension{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "LoggingConfigExtension", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "logSourcePaths") {
       err = DecodeStringList(value, "LoggingConfigExtension.logSourcePaths", &out->paths);

@@ -51,7 +51,9 @@ MaybeError FromJSON(const Json& json, MachineType* out) {
   *out = MachineType{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "MachineType", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "name") {
       err = DecodeString(value, "MachineType.name", &out->name);

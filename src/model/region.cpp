@@ -22,7 +22,9 @@ MaybeError FromJSON(const Json& json, Region* out) {
   *out = Region{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Region", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "name") {
       err = DecodeString(value, "Region.name", &out->name);
@@ -40,7 +42,9 @@ MaybeError FromJSON(const Json& json, Regions* out) {
   *out = Regions{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Regions", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     if (key != "regions") continue;
     if (MaybeError err = DecodeList(value, "Regions.regions", "list of Region", &out->regions)) {
       return err;

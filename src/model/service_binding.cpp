@@ -48,7 +48,9 @@ MaybeError FromJSON(const Json& json, ServiceBindRequest* out) {
   *out = ServiceBindRequest{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ServiceBindRequest", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "serviceInstanceGUID") {
       err = DecodeString(value, "ServiceBindRequest.serviceInstanceGUID",
@@ -69,7 +71,9 @@ MaybeError FromJSON(const Json& json, ServiceBindResponse* out) {
   *out = ServiceBindResponse{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ServiceBindResponse", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "serviceInstanceGUID") {
       err = DecodeString(value, "ServiceBindResponse.serviceInstanceGUID",
@@ -90,7 +94,9 @@ MaybeError FromJSON(const Json& json, ServiceUnbindResponse* out) {
   *out = ServiceUnbindResponse{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ServiceUnbindResponse", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "serviceKeyGUID") {
       err = DecodeString(value, "ServiceUnbindResponse.serviceKeyGUID", &out->service_key_guid);
@@ -107,7 +113,9 @@ MaybeError FromJSON(const Json& json, BoundService* out) {
   *out = BoundService{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "BoundService", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "servicename") {
       err = DecodeString(value, "BoundService.servicename", &out->service_name);

@@ -34,7 +34,9 @@ MaybeError FromJSON(const Json& json, SubnetProperties* out) {
   *out = SubnetProperties{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "SubnetProperties", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "cidr") {
       err = DecodeString(value, "SubnetProperties.cidr", &out->cidr);
@@ -60,7 +62,9 @@ MaybeError FromJSON(const Json& json, Subnet* out) {
   *out = Subnet{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Subnet", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "Subnet.id", &out->id);

@@ -19,7 +19,9 @@ MaybeError FromJSON(const Json& json, UserMessage* out) {
   *out = UserMessage{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "UserMessage", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "UserMessage.id", &out->id);

@@ -31,7 +31,9 @@ MaybeError FromJSON(const Json& json, VLANProperties* out) {
   *out = VLANProperties{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "VLANProperties", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "name") {
       err = DecodeString(value, "VLANProperties.name", &out->name);
@@ -55,7 +57,9 @@ MaybeError FromJSON(const Json& json, VLAN* out) {
   *out = VLAN{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "VLAN", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "VLAN.id", &out->id);

@@ -16,7 +16,9 @@ MaybeError FromJSON(const Json& json, ClusterWebhook* out) {
   *out = ClusterWebhook{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "ClusterWebhook", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "type") {
       err = DecodeString(value, "ClusterWebhook.type", &out->type);

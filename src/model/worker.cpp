@@ -53,7 +53,9 @@ MaybeError FromJSON(const Json& json, Worker* out) {
   *out = Worker{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "Worker", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     MaybeError err;
     if (key == "id") {
       err = DecodeString(value, "Worker.id", &out->id);
@@ -89,8 +91,7 @@ MaybeError FromJSON(const Json& json, Workers* out) {
   return DecodeList(json, "", "list of Worker", out);
 }
 
-MaybeError DecodeWorkerConfigMember(const std::string& key, const Json& value,
-                                    WorkerConfig* config) {
+MaybeError DecodeWorkerConfigMember(std::string_view key, const Json& value, WorkerConfig* config) {
   if (key == "machineType")
     return DecodeString(value, "WorkerConfig.machineType", &config->machine_type);
   if (key == "privateVlan")
@@ -107,7 +108,9 @@ MaybeError FromJSON(const Json& json, WorkerConfig* out) {
   *out = WorkerConfig{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "WorkerConfig", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     if (MaybeError err = DecodeWorkerConfigMember(key, value, out)) return err;
   }
   return std::nullopt;
@@ -117,7 +120,9 @@ MaybeError FromJSON(const Json& json, UpdateWorkerCommand* out) {
   *out = UpdateWorkerCommand{};
   const Json::object_t* members = nullptr;
   if (MaybeError err = RecordMembers(json, "UpdateWorkerCommand", &members)) return err;
-  for (const auto& [key, value] : *members) {
+  for (const auto& member : *members) {
+    std::string_view key = member.first;
+    const Json& value = member.second;
     if (key == "action") {
       if (MaybeError err = DecodeString(value, "UpdateWorkerCommand.action", &out->action)) {
         return err;

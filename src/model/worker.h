@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/encoding/json.h"
@@ -68,8 +69,7 @@ void AppendWorkerConfig(const WorkerConfig& config, Json* out);
 
 /// Decodes one member of an object into `config` when `key` is one of its keys and ignores
 /// it otherwise, for records that embed it.
-MaybeError DecodeWorkerConfigMember(const std::string& key, const Json& value,
-                                    WorkerConfig* config);
+MaybeError DecodeWorkerConfigMember(std::string_view key, const Json& value, WorkerConfig* config);
 
 /// Sorts workers by ID, byte-wise ascending.
 void SortWorkers(Workers* workers);
