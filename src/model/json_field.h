@@ -1,5 +1,6 @@
 // Shared pieces of the API records' JSON encoding and decoding: field readers with type
-// checks, list readers and writers, and the decoding error texts.
+// checks, list readers and writers, the decoding error texts, and the encoding of a plain
+// list of texts (data centres, ALB types).
 #pragma once
 
 #include <string>
