@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "support/test_ca.h"
 
 namespace tq::test {
@@ -40,6 +42,8 @@ HTTPServer::HTTPServer(bool tls) : tls_(tls) {
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
+  // Stopping waits for idle keep-alive connections; keep that wait short.
+  server_->set_keep_alive_timeout(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   EXPECT_GT(port_, 0) << "cannot bind the test server";
 }
@@ -51,6 +55,10 @@ HTTPServer::~HTTPServer() {
 
 void HTTPServer::Start() {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the server runs would be lost and leave the thread listening forever.
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 std::string HTTPServer::URL() const {
