@@ -24,6 +24,13 @@ namespace {
 
 constexpr long kValiditySeconds = 10L * 365 * 24 * 3600;
 
+// The IAM token service is found by turning the first label of the API host into "iam", so
+// a loopback API endpoint "https://api.localhost:<port>" leads to "iam.localhost" (libcurl
+// resolves every "*.localhost" name to the loopback address).
+constexpr const char* kServerNames =
+    "IP:127.0.0.1,DNS:localhost,DNS:api.localhost,DNS:iam.localhost";
+constexpr const char* kServerHosts[] = {"localhost", "api.localhost", "iam.localhost"};
+
 struct KeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
@@ -106,7 +113,7 @@ Cert MakeCertificate(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issu
     ok = ok && AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE") &&
          AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature") &&
          AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
-         AddExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+         AddExtension(cert.get(), signer, NID_subject_alt_name, kServerNames);
   }
   if (!ok) return nullptr;
   if (X509_sign(cert.get(), issuer_key != nullptr ? issuer_key : key, EVP_sha256()) == 0) {
@@ -186,7 +193,7 @@ Key ReadKey(const std::string& path) {
 }
 
 /// True when the files in `out` hold a server certificate that the authority signed, that
-/// matches the key, and that stays valid for at least another day.
+/// matches the key, names every loopback host, and stays valid for at least another day.
 bool Reusable(const TestCertificates& out) {
   Cert ca = ReadCert(out.ca_cert);
   Cert server = ReadCert(out.server_cert);
@@ -199,8 +206,12 @@ bool Reusable(const TestCertificates& out) {
   EVP_PKEY* ca_key = X509_get0_pubkey(ca.get());
   bool ok = ca_key != nullptr && X509_verify(server.get(), ca_key) == 1 &&
             X509_check_private_key(server.get(), key.get()) == 1 &&
+            X509_check_ip_asc(server.get(), "127.0.0.1", 0) == 1 &&
             X509_cmp_time(X509_get0_notAfter(ca.get()), &soon) > 0 &&
             X509_cmp_time(X509_get0_notAfter(server.get()), &soon) > 0;
+  for (const char* host : kServerHosts) {
+    ok = ok && X509_check_host(server.get(), host, 0, 0, nullptr) == 1;
+  }
   ERR_clear_error();
   return ok;
 }

@@ -9,6 +9,7 @@
 
 #include "sdk/rest/curl_library.h"
 #include "support/http_server.h"
+#include "support/scoped_env.h"
 #include "support/test_ca.h"
 
 namespace tq::sdk::rest {
@@ -16,29 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old != nullptr) old_ = old;
-    had_ = old != nullptr;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      ::setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using test::ScopedEnv;
 
 bool CurlIsMapped() {
   std::ifstream maps("/proc/self/maps");

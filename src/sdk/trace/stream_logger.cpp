@@ -1,0 +1,73 @@
+#include "sdk/trace/stream_logger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "sdk/i18n/i18n.h"
+
+namespace tq::sdk::trace {
+
+StreamLogger::StreamLogger(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {}
+
+StreamLogger::~StreamLogger() {
+  Close();
+}
+
+void StreamLogger::Print(std::initializer_list<FmtArg> values) {
+  Output(SprintValues(values));
+}
+
+void StreamLogger::Printf(std::string_view format, std::initializer_list<FmtArg> values) {
+  Output(Sprintf(format, values));
+}
+
+void StreamLogger::Println(std::initializer_list<FmtArg> values) {
+  Output(SprintlnValues(values));
+}
+
+MaybeError StreamLogger::Close() {
+  if (owns_fd_ && fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return MakeError(std::string("close: ") + std::strerror(errno));
+  }
+  return std::nullopt;
+}
+
+void StreamLogger::Output(std::string message) {
+  if (fd_ < 0) return;
+  if (message.empty() || message.back() != '\n') message += '\n';
+  size_t done = 0;
+  while (done < message.size()) {
+    ssize_t n = ::write(fd_, message.data() + done, message.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::unique_ptr<Printer> NewLogger(const std::string& setting) {
+  std::string lower = setting;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
+  if (lower == "true") return std::make_unique<StreamLogger>(STDERR_FILENO, false);
+  return NewFileLogger(setting);
+}
+
+std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) return std::make_unique<StreamLogger>(fd, true);
+  std::string reason = std::strerror(errno);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+  auto logger = std::make_unique<StreamLogger>(STDERR_FILENO, false);
+  logger->Printf("%s",
+                 {i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
+                          {{"Path", path}, {"Error", "open " + path + ": " + reason}})});
+  return logger;
+}
+
+}  // namespace tq::sdk::trace
