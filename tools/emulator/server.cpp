@@ -1,0 +1,306 @@
+#include "emulator/server.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "emulator/service_api.h"
+#include "emulator/state_file.h"
+#include "emulator/test_ca.h"
+#include "emulator/tokens.h"
+
+namespace tq::emulator {
+namespace {
+
+constexpr char kHost[] = "127.0.0.1";
+
+const Route kTopRoutes[] = {
+    {"POST", "oidc/token", Access::kPublic, HandleIAMToken},
+    {"POST", "oauth/token", Access::kPublic, HandleUAAToken},
+    {"GET", "cv/list/tessaro", Access::kPublic, HandlePluginListing},
+};
+
+bool MakeDirs(const std::string& path, std::string* error) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "cannot create " + part + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+uint16_t PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return 0;
+}
+
+// Shuts down the connection a request came on, so that the client sees it closed without
+// any answer. The HTTP library does not hand out its sockets, so the socket is found by
+// its two ports among the process's open descriptors; it is only shut down, never closed,
+// so the library still owns the descriptor.
+void DropConnection(const httplib::Request& request, int server_port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0') continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t local_size = sizeof local, peer_size = sizeof peer;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &local_size) !=
+            0 ||
+        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+      continue;
+    }
+    if (PortOf(local) == server_port && PortOf(peer) == request.remote_port) {
+      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+std::string DefaultCertDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  return base + "/tessaro-emulator-" + std::to_string(::getuid());
+}
+
+Emulator::Emulator(Options options) : options_(std::move(options)) {}
+
+Emulator::~Emulator() {
+  Stop();
+  Wait();
+}
+
+bool Emulator::Start(std::string* error) {
+  // A client that hangs up while an answer is written must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  Settings& settings = state_.settings;
+  settings.ready_delay_ms = static_cast<int64_t>(options_.ready_delay_seconds * 1000);
+  settings.token_lifetime_s = options_.token_lifetime_seconds;
+  if (!options_.latest_version.empty()) settings.plugin_versions.back() = options_.latest_version;
+  ResetData(&state_);
+  if (!options_.state_file.empty()) {
+    bool found = false;
+    if (MaybeError err = LoadStateFile(options_.state_file, &state_, &found)) {
+      *error = err->message;
+      return false;
+    }
+  }
+  if (state_.signing_key.empty()) state_.signing_key = RandomHex(32);
+  if (options_.dedicated && !state_.dedicated.enabled) {
+    state_.dedicated.enabled = true;
+    state_.dedicated.domain = "dedicated.emulator.invalid";
+    state_.dedicated.dns_ip = "10.0.80.11";
+    state_.dedicated.dns_servers = {{"primary", {"10.0.80.11"}}, {"secondary", {"10.0.80.12"}}};
+    state_.dedicated.datacenters = {Regions().front().datacenters.front()};
+  }
+  if (!options_.state_file.empty()) {
+    // Written at once, so an unwritable path shows at start and not at the first change.
+    if (MaybeError err = SaveStateFile(options_.state_file, state_)) {
+      *error = err->message;
+      return false;
+    }
+  }
+
+  if (options_.tls) {
+    std::string dir = options_.cert_dir.empty() ? DefaultCertDir() : options_.cert_dir;
+    testca::TestCertificates certs;
+    if (!MakeDirs(dir, error) || !testca::EnsureTestCertificates(dir, &certs, error)) return false;
+    ca_cert_ = certs.ca_cert;
+    server_ =
+        std::make_unique<httplib::SSLServer>(certs.server_cert.c_str(), certs.server_key.c_str());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  if (!server_->is_valid()) {
+    *error = "cannot set up the server (certificate or key not usable)";
+    return false;
+  }
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  server_->Put(".*", handler);
+  server_->Patch(".*", handler);
+  server_->Delete(".*", handler);
+  server_->Options(".*", handler);
+  server_->set_payload_max_length(64 << 20);
+  server_->set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "internal error";
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        SendErrorResponse(res, 500, "E0500", "The emulator failed: " + what);
+      });
+  if (options_.log) {
+    server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.target.c_str(), res.status);
+    });
+  }
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(kHost);
+  } else {
+    port_ = server_->bind_to_port(kHost, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    *error = "cannot listen on " + std::string(kHost) + ":" + std::to_string(options_.port);
+    return false;
+  }
+  url_ = std::string(options_.tls ? "https://" : "http://") + kHost + ":" + std::to_string(port_);
+  // The socket already listens, so clients that connect before the thread runs wait in
+  // the backlog.
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return true;
+}
+
+void Emulator::Stop() {
+  if (server_) server_->stop();
+}
+
+void Emulator::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Emulator::Handle(const httplib::Request& request, httplib::Response& response) {
+  std::vector<std::string> segments = SplitPath(request.path);
+  bool control = segments.front() == kControlPrefix;
+  if (!control) {
+    CannedAnswer canned;
+    bool have = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      RecordRequest(&traffic_, request, ServiceNow(state_), state_.settings.max_recorded);
+      have = TakeCannedAnswer(&traffic_, request, &canned);
+    }
+    if (have) {
+      if (canned.delay_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(canned.delay_ms));
+      if (canned.drop) {
+        DropConnection(request, port_);
+        response.status = 500;
+        return;
+      }
+      if (canned.status != 0) {
+        response.status = canned.status;
+        for (const auto& [name, value] : canned.headers) response.set_header(name, value);
+        response.body = canned.body;
+        return;
+      }
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  Call call(request, response, state_);
+  call.traffic = &traffic_;
+  call.base_url = url_;
+  call.now_ms = ServiceNow(state_);
+  Settle(&state_, call.now_ms);
+  Dispatch(call, segments, control);
+  if (call.changed && !options_.state_file.empty()) {
+    if (MaybeError err = SaveStateFile(options_.state_file, state_)) {
+      std::fprintf(stderr, "tessaro-emulator: cannot save the state: %s\n", err->message.c_str());
+    }
+  }
+}
+
+void Emulator::Dispatch(Call& call, const std::vector<std::string>& segments, bool control) {
+  const std::string& method = call.request.method;
+  const Route* found = nullptr;
+  bool known_path = false;
+  auto search = [&](const Route* begin, const Route* end, size_t first) {
+    for (const Route* r = begin; r != end && found == nullptr; ++r) {
+      std::vector<std::string> params;
+      if (!MatchPattern(r->pattern, segments, first, &params)) continue;
+      known_path = true;
+      if (method == r->method || (method == "HEAD" && std::strcmp(r->method, "GET") == 0)) {
+        found = r;
+        call.params = std::move(params);
+      }
+    }
+  };
+  if (control) {
+    const std::vector<Route>& routes = ControlRoutes();
+    search(routes.data(), routes.data() + routes.size(), 1);
+  } else {
+    search(std::begin(kTopRoutes), std::end(kTopRoutes), 0);
+    if (found == nullptr && !known_path && segments.size() >= 2) {
+      const std::vector<Route>& routes = ServiceRoutes();
+      search(routes.data(), routes.data() + routes.size(), 1);
+    }
+  }
+  if (found == nullptr) {
+    if (known_path) {
+      SendError(call, 405, kCodeMethod,
+                "The method " + method + " is not allowed on " + call.request.path + ".");
+    } else {
+      SendError(call, 404, kCodeNoRoute, "There is no resource " + call.request.path + ".");
+    }
+    return;
+  }
+  if (found->access == Access::kUser && !Authorize(call)) return;
+  found->handler(call);
+}
+
+bool Emulator::Authorize(Call& call) {
+  Json claims;
+  switch (CheckBearerToken(state_, call.request.get_header_value("Authorization"), &claims)) {
+    case TokenCheck::kMissing:
+      SendError(call, 401, kCodeNoToken, "The request carries no Authorization token.");
+      return false;
+    case TokenCheck::kInvalid:
+      SendError(call, 401, kCodeNoToken, "The Authorization token is not valid.");
+      return false;
+    case TokenCheck::kExpired:
+      SendError(call, 401, kCodeTokenExpired,
+                "The token is expired. Log in again or refresh the token.");
+      return false;
+    case TokenCheck::kValid:
+      break;
+  }
+  std::string account = call.request.get_header_value("X-Auth-Resource-Account");
+  std::string own;
+  if (claims.contains("account") && claims["account"].is_object()) {
+    own = claims["account"].value("bss", "");
+  }
+  if (!account.empty() && account != own) {
+    SendError(call, 403, kCodeAccount,
+              "The account " + account + " is not the account of the token.");
+    return false;
+  }
+  std::string region = call.request.get_header_value("X-Region");
+  if (FindRegion(region) == nullptr) {
+    std::string names;
+    for (const RegionInfo& r : Regions()) names += (names.empty() ? "" : ", ") + r.name;
+    SendError(call, 400, kCodeRegion,
+              "The region '" + region + "' is not a region of this service (" + names + ").");
+    return false;
+  }
+  call.region = region;
+  call.token = std::move(claims);
+  return true;
+}
+
+}  // namespace tq::emulator
