@@ -1,0 +1,208 @@
+#include "sdk/cli/app.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "sdk/cli/help.h"
+#include "sdk/cli/tab_aligner.h"
+#include "sdk/encoding/sprintf.h"
+
+namespace tq::sdk::cli {
+namespace {
+
+// The names a flag answers to: "namespace, n" gives "namespace" and "n".
+std::vector<std::string> FlagNames(const Flag& flag) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= flag.name.size()) {
+    size_t comma = flag.name.find(',', start);
+    std::string part = flag.name.substr(start, comma == std::string::npos ? comma : comma - start);
+    size_t b = part.find_first_not_of(' ');
+    size_t e = part.find_last_not_of(' ');
+    if (b != std::string::npos) names.push_back(part.substr(b, e - b + 1));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
+const Flag* FindFlag(const Command& command, const std::string& name) {
+  for (const auto& flag : command.flags)
+    for (const auto& n : FlagNames(flag))
+      if (n == name) return &flag;
+  return nullptr;
+}
+
+bool ParseBool(const std::string& s, bool* out) {
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") {
+    *out = true;
+    return true;
+  }
+  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") {
+    *out = false;
+    return true;
+  }
+  return false;
+}
+
+// An integer with optional sign and a base prefix ("0x" hexadecimal, "0" octal).
+bool ParseInt(const std::string& s, long long* out) {
+  if (s.empty() || s.find_first_of(" \t\n") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 0);
+  if (errno != 0 || end == s.c_str() || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  *out = v;
+  return true;
+}
+
+bool IsFlagWord(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+}  // namespace
+
+const std::string* Context::Find(const std::string& name) const {
+  const Flag* flag = FindFlag(command_, name);
+  if (!flag) return nullptr;
+  auto it = values_.find(flag->name);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+bool Context::Bool(const std::string& name) const {
+  const std::string* v = Find(name);
+  bool b = false;
+  return v && ParseBool(*v, &b) && b;
+}
+
+std::string Context::String(const std::string& name) const {
+  const std::string* v = Find(name);
+  return v ? *v : std::string();
+}
+
+int Context::Int(const std::string& name) const {
+  const std::string* v = Find(name);
+  long long n = 0;
+  return v && ParseInt(*v, &n) ? static_cast<int>(n) : 0;
+}
+
+bool Context::IsSet(const std::string& name) const {
+  return Find(name) != nullptr;
+}
+
+std::string ParseFlags(const Command& command, const std::vector<std::string>& args,
+                       std::map<std::string, std::string>* values,
+                       std::vector<std::string>* positional) {
+  // Positional words in front of the first flag are read after the flags.
+  size_t first_flag = 0;
+  while (first_flag < args.size() && !IsFlagWord(args[first_flag]) && args[first_flag] != "--")
+    ++first_flag;
+  std::vector<std::string> words(args.begin() + first_flag, args.end());
+  words.insert(words.end(), args.begin(), args.begin() + first_flag);
+
+  size_t i = 0;
+  while (i < words.size()) {
+    const std::string& word = words[i];
+    if (word == "--") {
+      ++i;
+      break;
+    }
+    if (!IsFlagWord(word)) break;
+    size_t dashes = word[1] == '-' ? 2 : 1;
+    std::string name = word.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=')
+      return Sprintf("bad flag syntax: %s", {word});
+    std::string value;
+    bool has_value = false;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    ++i;
+    const Flag* flag = FindFlag(command, name);
+    if (!flag) {
+      if (name == "help" || name == "h") return "help";
+      return Sprintf("flag provided but not defined: -%s", {name});
+    }
+    if (flag->kind == FlagKind::kSwitch) {
+      bool b = true;
+      if (has_value && !ParseBool(value, &b))
+        return Sprintf("invalid boolean value %q for -%s: parse error", {value, name});
+      (*values)[flag->name] = b ? "true" : "false";
+      continue;
+    }
+    if (!has_value) {
+      if (i >= words.size()) return Sprintf("flag needs an argument: -%s", {name});
+      value = words[i++];
+    }
+    long long n = 0;
+    if (flag->kind == FlagKind::kInt && !ParseInt(value, &n))
+      return Sprintf("invalid value %q for flag -%s: parse error", {value, name});
+    (*values)[flag->name] = value;
+  }
+  positional->assign(words.begin() + i, words.end());
+  return "";
+}
+
+void PrintAppHelp(const App& app, std::ostream& out) {
+  std::string text = "NAME:\n   " + app.name + "\n\nUSAGE:\n   " + app.name +
+                     " command [command options] [arguments...]\n\nCOMMANDS:\n";
+  for (const auto& c : app.commands)
+    text += "   " + c.command.name + "\t" + c.command.description + "\n";
+  text += "   help, h\tShows a list of commands or help for one command\n";
+  out << AlignTabs(text);
+  out.flush();
+}
+
+int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  auto find = [&](const std::string& name) -> const AppCommand* {
+    for (const auto& c : app.commands)
+      if (c.command.name == name) return &c;
+    return nullptr;
+  };
+  auto show_help = [&](const std::string& name) {
+    const AppCommand* c = find(name);
+    if (!c) {
+      err << Sprintf("No help topic for '%v'", {name}) << "\n";
+      return 3;
+    }
+    (void)PrintCommandHelp(out, app.command_help_template, c->command);
+    out.flush();
+    return 0;
+  };
+
+  if (args.size() < 2 || args[1] == "-h" || args[1] == "--help" || args[1] == "-help" ||
+      args[1] == "--h") {
+    PrintAppHelp(app, out);
+    return 0;
+  }
+  const std::string& name = args[1];
+  if (name == "help" || name == "h") {
+    if (args.size() < 3) {
+      PrintAppHelp(app, out);
+      return 0;
+    }
+    return show_help(args[2]);
+  }
+  const AppCommand* c = find(name);
+  if (!c) return show_help(name);
+
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;
+  std::string reason = ParseFlags(
+      c->command, std::vector<std::string>(args.begin() + 2, args.end()), &values, &positional);
+  if (reason == "help") return show_help(name);
+  if (!reason.empty()) {
+    out << "Incorrect Usage: " << reason << "\n\n";
+    return show_help(name);
+  }
+  Context context(c->command, std::move(values), std::move(positional));
+  if (c->action) c->action(context);
+  out.flush();
+  return 0;
+}
+
+}  // namespace tq::sdk::cli

@@ -1,0 +1,113 @@
+#include "sdk/cli/app.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tq::sdk::cli {
+namespace {
+
+Command LoggingCommand() {
+  return Command{"logging-config-update",
+                 "",
+                 "cv tq logging-config-update <cluster>",
+                 "Update a log forwarding configuration.",
+                 "tq",
+                 {{"hostname", FlagKind::kText, "The host."},
+                  {"port", FlagKind::kInt, "The port."},
+                  {"namespace, n", FlagKind::kText, "The namespace."},
+                  {"json", FlagKind::kSwitch, "JSON."},
+                  {"s", FlagKind::kSwitch, "Silent."}}};
+}
+
+TEST(ParseFlags, ReadsFlagsAndArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> positional;
+  } cases[] = {
+      {{"c1", "--hostname", "h", "-port=514", "-n", "ns"},
+       "",
+       {{"hostname", "h"}, {"port", "514"}, {"namespace, n", "ns"}},
+       {"c1"}},
+      {{"--namespace=x", "-json", "--s=false", "a", "b"},
+       "",
+       {{"namespace, n", "x"}, {"json", "true"}, {"s", "false"}},
+       {"a", "b"}},
+      // Reading stops at the first word that is not a flag, or at "--".
+      {{"--json", "a", "--s"}, "", {{"json", "true"}}, {"a", "--s"}},
+      {{"--json", "--", "-x"}, "", {{"json", "true"}}, {"-x"}},
+      {{"--port", "0x10"}, "", {{"port", "0x10"}}, {}},
+      {{"--bogus"}, "flag provided but not defined: -bogus", {}, {}},
+      {{"--hostname"}, "flag needs an argument: -hostname", {}, {}},
+      {{"--port", "abc"}, "invalid value \"abc\" for flag -port: parse error", {}, {}},
+      {{"--json=maybe"}, "invalid boolean value \"maybe\" for -json: parse error", {}, {}},
+      {{"---json"}, "bad flag syntax: ---json", {}, {}},
+      {{"x", "-h"}, "help", {}, {}},
+  };
+  Command command = LoggingCommand();
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> positional;
+    std::string reason = ParseFlags(command, c.args, &values, &positional);
+    EXPECT_EQ(reason, c.reason) << c.args[0];
+    if (c.reason.empty()) {
+      EXPECT_EQ(values, c.values) << c.args[0];
+      EXPECT_EQ(positional, c.positional) << c.args[0];
+    }
+  }
+}
+
+TEST(RunApp, RoutesToTheActionWithParsedValues) {
+  App app{"corvel tq", {}, "{{.Name}}\n"};
+  std::string seen;
+  app.commands.push_back({LoggingCommand(), [&](Context& c) {
+                            seen = c.command().name + "|" + c.Args()[0] + "|" + c.String("n") +
+                                   "|" + std::to_string(c.Int("port")) + "|" +
+                                   (c.Bool("json") ? "json" : "-") + "|" +
+                                   (c.IsSet("hostname") ? "set" : "unset");
+                          }});
+  std::ostringstream out, err;
+  EXPECT_EQ(RunApp(app, {"kube", "logging-config-update", "c1", "--namespace", "ns", "-port", "9"},
+                   out, err),
+            0);
+  EXPECT_EQ(seen, "logging-config-update|c1|ns|9|-|unset");
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(RunApp, ReportsHelpUsageAndUnknownCommands) {
+  App app{"corvel tq", {}, "{{.Name}}\n"};
+  bool ran = false;
+  app.commands.push_back({LoggingCommand(), [&](Context&) { ran = true; }});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"kube", "logging-config-update", "--port", "x"},
+       0,
+       "Incorrect Usage: invalid value \"x\" for flag -port: parse "
+       "error\n\nlogging-config-update\n",
+       ""},
+      {{"kube", "logging-config-update", "--help"}, 0, "logging-config-update\n", ""},
+      {{"kube", "help", "logging-config-update"}, 0, "logging-config-update\n", ""},
+      {{"kube", "clusterz"}, 3, "", "No help topic for 'clusterz'\n"},
+      {{"kube", "help", "nope"}, 3, "", "No help topic for 'nope'\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunApp(app, c.args, out, err), c.status) << c.args[1];
+    EXPECT_EQ(out.str(), c.out) << c.args[1];
+    EXPECT_EQ(err.str(), c.err) << c.args[1];
+  }
+  EXPECT_FALSE(ran);
+
+  std::ostringstream out, err;
+  EXPECT_EQ(RunApp(app, {"kube"}, out, err), 0);
+  EXPECT_NE(out.str().find("corvel tq"), std::string::npos);
+  EXPECT_NE(out.str().find("logging-config-update  Update a log forwarding"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq::sdk::cli
