@@ -134,40 +134,46 @@ void Encode(std::string& out, const Json& v, const JSONStyle& style, int depth) 
 
 void AppendJSONString(std::string& out, std::string_view s) {
   out += '"';
+  size_t run = 0;  // start of the pending run of bytes that need no escaping
   for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '<':
-        case '>':
-        case '&': AppendUnicodeEscape(out, c); break;
-        default:
-          if (c < 0x20)
-            AppendUnicodeEscape(out, c);
-          else
-            out += static_cast<char>(c);
-      }
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
       ++i;
       continue;
     }
     unsigned code = 0;
-    size_t n = Utf8SequenceLength(s, i, &code);
-    if (n == 0) {
-      out += "\\ufffd";
-      ++i;
+    size_t n = c < 0x80 ? 1 : Utf8SequenceLength(s, i, &code);
+    if (n > 1 && code != 0x2028 && code != 0x2029) {
+      i += n;
       continue;
     }
-    if (code == 0x2028 || code == 0x2029)
-      AppendUnicodeEscape(out, code);
-    else
-      out.append(s.substr(i, n));
-    i += n;
+    out.append(s.substr(run, i - run));
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (n == 0)
+          out += "\\ufffd";
+        else
+          AppendUnicodeEscape(out, n == 1 ? c : code);
+    }
+    i += n == 0 ? 1 : n;
+    run = i;
   }
+  out.append(s.substr(run));
   out += '"';
 }
 
