@@ -291,10 +291,11 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
     curl->easy_setopt(h, CURLOPT_PROXY_CAPATH, dir);
   }
 
-  // The proxy is chosen here, so libcurl's own reading of the environment is overridden
-  // ("" means a direct connection).
+  // The proxy is chosen here ("" means a direct connection); libcurl must not apply its own
+  // reading of "NO_PROXY" on top, which knows no ports and proxies loopback addresses.
   std::string proxy = ProxyForURL(url);
   curl->easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl->easy_setopt(h, CURLOPT_NOPROXY, "");
 
   Transfer transfer;
   transfer.response = response;
@@ -333,8 +334,9 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
 }
 
 HTTPClient& DefaultHTTPClient() {
-  static HTTPClient client;
-  return client;
+  // Never destroyed: closing idle connections is left to the end of the process.
+  static HTTPClient* client = new HTTPClient();
+  return *client;
 }
 
 }  // namespace tq::sdk::rest
