@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "sdk/rest/transport.h"
+
 namespace tq::sdk::rest {
 namespace {
 

@@ -26,8 +26,4 @@ struct CurlLibrary {
 /// the first attempt is kept for the process.
 const CurlLibrary* LoadCurl(std::string* error);
 
-/// The shared library name `LoadCurl` opens ("libcurl.so.4" unless changed before the
-/// first load).
-void SetCurlLibraryName(const std::string& name);
-
 }  // namespace tq::sdk::rest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "sdk/error.h"
 #include "sdk/rest/http_message.h"
@@ -72,5 +73,9 @@ class HTTPClient {
 /// The process-wide default client (`DefaultTransportOptions`). Its overall time-out may be
 /// set, and then stays for every later use in the process.
 HTTPClient& DefaultHTTPClient();
+
+/// The shared library the first request opens ("libcurl.so.4"); a change after the first
+/// request has no effect.
+void SetCurlLibraryName(const std::string& name);
 
 }  // namespace tq::sdk::rest

@@ -7,7 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "sdk/rest/curl_library.h"
 #include "support/http_server.h"
 #include "support/scoped_env.h"
 #include "support/test_ca.h"
