@@ -1,0 +1,72 @@
+#include "plugin/resources/config.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "plugin/resources/settings.h"
+
+namespace tq::plugin::resources {
+
+namespace {
+
+// The text a value is given in the environment.
+std::string ConfigText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_integer()) return value.dump();
+  if (value.is_number()) return FormatJSONNumber(value.get<double>());
+  if (value.is_null()) return "";
+  return EncodeJSON(value);
+}
+
+}  // namespace
+
+std::string GetConfigWithDefault(const std::string& key, const std::string& def,
+                                 const sdk::plugin::PluginConfig& config) {
+  const char* env = ::getenv(key.c_str());
+  if (env != nullptr && *env != '\0') return env;
+  std::string value;
+  if (config.GetStringWithDefault(key, def, &value)) return def;  // a list or an object
+  return value;
+}
+
+MaybeError SetConfig(const std::string& key, const Json& value, sdk::plugin::PluginConfig& config) {
+  MaybeError err = config.Set(key, value);
+  ::setenv(key.c_str(), ConfigText(value).c_str(), 1);
+  return err;
+}
+
+std::string GetOstrelEndpoint(const sdk::plugin::PluginConfig& config) {
+  return GetConfigWithDefault(OstrelEndpointKey, ProdOstrelEndpoint, config);
+}
+
+std::string GetAPIVersion(const sdk::plugin::PluginConfig& config) {
+  return GetConfigWithDefault(APIVersionKey, DefaultAPIVersion, config);
+}
+
+std::string GetOstrelAPIBaseURL(const sdk::plugin::PluginConfig& config) {
+  return GetOstrelEndpoint(config) + "/" + GetAPIVersion(config);
+}
+
+int GetResourceTimeout() {
+  const char* env = ::getenv(ResourceTimeoutEnv);
+  if (env == nullptr || *env == '\0') return DefaultResourceTimeout;
+  // A decimal whole number with an optional sign and nothing else.
+  const char* digits = (*env == '+' || *env == '-') ? env + 1 : env;
+  if (*digits == '\0') return DefaultResourceTimeout;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return DefaultResourceTimeout;
+  }
+  errno = 0;
+  long long value = ::strtoll(env, nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return DefaultResourceTimeout;
+  return static_cast<int>(value);
+}
+
+std::string getRegion(const sdk::plugin::PluginContext& context) {
+  return GetConfigWithDefault(RegionKey, context.Region().Name, context.PluginConfig());
+}
+
+}  // namespace tq::plugin::resources

@@ -1,0 +1,213 @@
+#include "plugin/resources/ostrel_endpoint.h"
+
+#include <chrono>
+
+#include "model/error_response.h"
+#include "plugin/resources/config.h"
+#include "plugin/resources/jwt_token.h"
+#include "plugin/resources/rfc3339.h"
+#include "plugin/resources/sanitize.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/rest/http_message.h"
+#include "sdk/terminal/color.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::resources {
+namespace {
+
+namespace rest = sdk::rest;
+namespace trace = sdk::trace;
+using sdk::terminal::HeaderColor;
+
+constexpr char kExpiredLogin[] =
+    "Login token is expired. Please update tokens using 'cv login' and try again";
+
+// Re-encoding a large result only to throw the text away is the costliest part of a big
+// listing, so the body is rendered only for a logger that keeps it.
+bool Tracing() {
+  return dynamic_cast<trace::NullLogger*>(&trace::Logger()) == nullptr;
+}
+
+std::string ResponseText(const rest::HTTPResponse& response) {
+  if (response.status_code == 0) return "<no response>";
+  return Sanitize(rest::DumpResponseHead(response)) + response.body;
+}
+
+std::string DescribeError(const Error& error) {
+  return Sprintf("Error{Message:%q StatusCode:%d Body:%q}",
+                 {error.message, error.status_code, error.body});
+}
+
+}  // namespace
+
+Result DiscardedResult() {
+  auto value = std::make_shared<Json>();
+  return {[value](const Json& json) -> MaybeError {
+            *value = json;
+            return std::nullopt;
+          },
+          [value] { return *value; }};
+}
+
+MaybeError PrintJSON(const Json& value, std::string* out) {
+  try {
+    *out = EncodeJSON(value);
+  } catch (const Json::exception& e) {
+    return MakeError(e.what());
+  }
+  return std::nullopt;
+}
+
+OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std::string& user,
+                                 const std::string& key) {
+  OstrelEndpoint endpoint;
+  endpoint.access_token = context.IAMToken();
+  endpoint.base_url = GetOstrelAPIBaseURL(context.PluginConfig());
+  endpoint.account_id = context.Account().GUID;
+  endpoint.space_id = context.CurrentSpace().GUID;
+  endpoint.refresh_token = context.IAMRefreshToken();
+  endpoint.fundara_username = user;
+  endpoint.fundara_api_key = key;
+  endpoint.context = &context;
+  return endpoint;
+}
+
+rest::Request OstrelEndpoint::newRequest(const std::string& method, const std::string& path,
+                                         const Json* body) const {
+  rest::Request request(base_url + path);
+  request.Method(method);
+  request.Set("Authorization", access_token);
+  request.Set("X-Auth-Refresh-Token", refresh_token);
+  request.Set("X-Auth-Resource-Account", account_id);
+  if (!space_id.empty()) request.Set("X-Auth-Resource-Space", space_id);
+  request.Set("X-Region", context != nullptr ? getRegion(*context) : "");
+  request.Set("Accept", "application/json");
+  request.Set("Content-Type", "application/json");
+  if (!fundara_username.empty()) request.Set("X-Auth-Fundara-Username", fundara_username);
+  if (!fundara_api_key.empty()) request.Set("X-Auth-Fundara-APIKey", fundara_api_key);
+  if (body != nullptr) request.JSONBody(*body);
+  return request;
+}
+
+rest::Client OstrelEndpoint::client() {
+  if (!http_client_) {
+    http_client_ = std::make_unique<rest::HTTPClient>(
+        rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout())));
+  }
+  rest::Client client;
+  client.http_client = http_client_.get();
+  return client;
+}
+
+MaybeError OstrelEndpoint::refreshTokensIfNeeded() {
+  return refreshIAMTokenIfNeeded();
+}
+
+MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
+  trace::Log({"Validating IAM token locally"});
+  if (context == nullptr) return std::nullopt;
+  StandardClaims claims;
+  if (parseJWTToken(context->IAMToken(), &claims)) return std::nullopt;
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+  if (!ClaimsExpired(claims, now)) return std::nullopt;
+
+  trace::Log({"The IAM token is expired, attempting to refresh"});
+  std::string token;
+  if (MaybeError err = context->RefreshIAMToken(&token)) {
+    trace::Log({"Failed to refresh IAM token"});
+    trace::Log({"err", err->message});
+    return MakeError(kExpiredLogin);
+  }
+  trace::Log({"Successfully refreshed the IAM token"});
+  trace::Log({"Sleeping for a moment to allow token issue time to become valid"});
+  access_token = token;
+  // A token issued this very second may not be valid yet at the service.
+  if (sleep) sleep(std::chrono::milliseconds(1000));
+  return std::nullopt;
+}
+
+MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::string& path,
+                                       const Json* body, const Result& result) {
+  if (MaybeError err = refreshTokensIfNeeded()) return err;
+
+  auto start = std::chrono::system_clock::now();
+  auto start_tick = std::chrono::steady_clock::now();
+  rest::Request request = newRequest(method, path, body);
+  trace::Logf("Request URL %s %s%s", {method, base_url, path});
+
+  rest::HTTPRequest built;
+  if (MaybeError err = request.Build(&built)) {
+    trace::Logf("An error occurred while building request:\n%s\n", {err->message});
+    return err;
+  }
+  std::string request_dump;
+  if (MaybeError err = rest::DumpRequestHead(built, &request_dump)) {
+    trace::Logf("An error occurred while dumping request:\n%s\n", {err->message});
+    return err;
+  }
+  trace::Logf("\n%s [%s]\n%s\n",
+              {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
+
+  model::ErrorResponse failure;
+  rest::Record success = result.decode ? rest::Record::Decoder(result.decode) : rest::Record();
+  rest::Record error_record = rest::Record::Decoder(
+      [&failure](const Json& json) { return model::FromJSON(json, &failure); });
+  rest::HTTPResponse response;
+  MaybeError err = client().Do(request, success, error_record, &response);
+  auto end = std::chrono::system_clock::now();
+  double elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_tick)
+          .count();
+
+  if (!failure.req_id.empty()) {
+    trace::Logf("Request failed with response: %v", {ResponseText(response)});
+    std::string text;
+    if (MaybeError print_err = PrintJSON(model::ToJSON(failure), &text)) {
+      trace::Logf("Could not unmarshal JSON: %v", {print_err->message});
+      return MakeError(Sprintf("Request failed with response: %v", {ResponseText(response)}));
+    }
+    Error service_error = MakeError(text);
+    service_error.status_code = response.status_code;
+    service_error.body = response.body;
+    return service_error;
+  }
+  if (err) {
+    trace::Log({"err", err->message});
+    if (err->kind == ErrorKind::kTransport) {
+      Error unreachable =
+          MakeError(Sprintf("unable to connect to %s", {err->url.empty() ? built.url : err->url}));
+      unreachable.kind = ErrorKind::kTransport;
+      unreachable.url = err->url.empty() ? built.url : err->url;
+      return unreachable;
+    }
+    trace::Logf("Request failed with error: %s, %s", {DescribeError(*err), ResponseText(response)});
+    return err;
+  }
+  if (response.status_code < 200 || response.status_code > 299) {
+    trace::Logf("Request responded with unexpected return code %d: %v",
+                {response.status_code, ResponseText(response)});
+    Error unexpected =
+        MakeError(Sprintf("Received unexpected response code: %d", {response.status_code}));
+    unexpected.status_code = response.status_code;
+    unexpected.body = response.body;
+    return unexpected;
+  }
+
+  if (!Tracing()) return std::nullopt;
+  std::string response_dump = rest::DumpResponseHead(response);
+  std::string body_text;
+  try {
+    body_text = EncodeJSONIndent(result.encode ? result.encode() : Json(nullptr), "    ");
+  } catch (const Json::exception& e) {
+    trace::Logf("An error occurred while dumping response body:\n%s\n", {e.what()});
+    return MakeError(e.what());
+  }
+  trace::Logf("\n%s [%s] %s %.0fms\n%s\n%s\n%s\n\n",
+              {HeaderColor("RESPONSE:"), FormatRFC3339(end), HeaderColor("Elapsed:"), elapsed_ms,
+               Sanitize(response_dump), HeaderColor("Body:"), body_text});
+  return std::nullopt;
+}
+
+}  // namespace tq::plugin::resources

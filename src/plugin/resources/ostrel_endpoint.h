@@ -1,0 +1,260 @@
+// OstrelEndpoint: the authenticated client of the service's REST API, one per command,
+// with every API operation as one of its methods.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/alb.h"
+#include "model/cluster.h"
+#include "model/cluster_config.h"
+#include "model/cluster_subnet.h"
+#include "model/dedicated_config.h"
+#include "model/json_field.h"
+#include "model/kube_version.h"
+#include "model/logging_config.h"
+#include "model/machine_type.h"
+#include "model/service_binding.h"
+#include "model/subnet.h"
+#include "model/user_message.h"
+#include "model/vlan.h"
+#include "model/webhook.h"
+#include "model/worker.h"
+#include "sdk/encoding/json.h"
+#include "sdk/error.h"
+#include "sdk/plugin/plugin_context.h"
+#include "sdk/rest/client.h"
+#include "sdk/rest/request.h"
+#include "sdk/rest/transport.h"
+
+namespace tq::plugin::resources {
+
+/// What `makeRequest` does with a successful answer: `decode` reads the body's JSON into
+/// the caller's record and `encode` gives the record back as JSON for the trace. A default
+/// `Result` reads nothing (the body is not even looked at) and traces null.
+struct Result {
+  std::function<MaybeError(const Json&)> decode;
+  std::function<Json()> encode;
+};
+
+/// A `Result` that decodes into `*out` (reset first) with the record's `model::FromJSON`
+/// and traces it with its `model::ToJSON`.
+template <typename Record>
+Result ResultInto(Record* out) {
+  return {[out](const Json& json) {
+            *out = Record{};
+            return model::FromJSON(json, out);
+          },
+          [out] { return model::ToJSON(*out); }};
+}
+
+/// A `Result` for an answer whose JSON value is read and then ignored.
+Result DiscardedResult();
+
+/// `value` as compact JSON.
+MaybeError PrintJSON(const Json& value, std::string* out);
+
+/// The service's REST API as one command sees it. Built by `GetOstrelEndpoint`; lives for
+/// one command and is not shared between threads. Every operation returns an error value;
+/// when it returns one, its out-parameter must not be used. A failure answered by the
+/// service with its error record gives an error whose text is that record as compact JSON
+/// ("incidentID", "code", "description", "recoveryCLI" and "recoveryUI" when not empty,
+/// "type"), which the command layer decodes again.
+class OstrelEndpoint {
+ public:
+  OstrelEndpoint() = default;
+  OstrelEndpoint(OstrelEndpoint&&) = default;
+  OstrelEndpoint& operator=(OstrelEndpoint&&) = default;
+
+  /// The "Authorization" value as the host stores it ("Bearer ..."); replaced by a refresh.
+  std::string access_token;
+  /// The service endpoint, "/" and the API version.
+  std::string base_url;
+  /// The GUID of the context's current account.
+  std::string account_id;
+  /// The GUID of the context's current space; "" sends no "X-Auth-Resource-Space".
+  std::string space_id;
+  /// The IAM refresh token as it was when the endpoint was built.
+  std::string refresh_token;
+  /// Infrastructure credentials, sent only when not empty.
+  std::string fundara_username;
+  std::string fundara_api_key;
+  /// The context the endpoint was built from (region, token refresh); not owned.
+  sdk::plugin::PluginContext* context = nullptr;
+  /// How the endpoint waits after a token refresh before using the new token.
+  std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+  };
+
+  /// The request for `method` on base URL + `path` with every header: "Authorization",
+  /// "X-Auth-Refresh-Token", "X-Auth-Resource-Account", "X-Region" (even when empty),
+  /// "X-Auth-Resource-Space" when there is a space, "Accept" and "Content-Type"
+  /// "application/json", and the infrastructure headers when their values are not empty.
+  /// `body`, when given, is sent as compact JSON.
+  sdk::rest::Request newRequest(const std::string& method, const std::string& path,
+                                const Json* body) const;
+
+  /// The REST client over this endpoint's HTTP client, created on first use with the
+  /// resource time-out on every phase and kept for the endpoint's lifetime.
+  sdk::rest::Client client();
+
+  /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).
+  MaybeError refreshTokensIfNeeded();
+  /// When the context's IAM token is readable and expired, renews it through the context,
+  /// takes the new one and waits a second for it to become valid. A failed renewal gives
+  /// "Login token is expired. Please update tokens using 'cv login' and try again". A token
+  /// that cannot be read is left as it is.
+  MaybeError refreshIAMTokenIfNeeded();
+
+  /// Sends one request and reads its answer into `result`, tracing request and response
+  /// with credentials masked. Errors: the service's error record as compact JSON; "unable
+  /// to connect to <URL>" when the exchange itself failed; "Received unexpected response
+  /// code: <code>" for an error answer with other JSON; the REST layer's errors unchanged.
+  MaybeError makeRequest(const std::string& method, const std::string& path, const Json* body,
+                         const Result& result = {});
+
+  // Clusters.
+  /// GET /clusters.
+  MaybeError GetAllClusters(model::Clusters* out);
+  /// GET /clusters/{cluster}?showResources={true|false}.
+  MaybeError GetCluster(const std::string& cluster, bool show_resources, model::Cluster* out);
+  /// POST /clusters with the configuration; the answer is read and ignored.
+  MaybeError CreateCluster(const model::ClusterConfig& config);
+  /// PUT /clusters/{cluster} with the command.
+  MaybeError UpdateCluster(const std::string& cluster, const model::UpdateMasterCommand& command);
+  /// DELETE /clusters/{cluster}?deleteResources={delete_resources}.
+  MaybeError RemoveCluster(const std::string& cluster, const std::string& delete_resources);
+  /// GET /kube-versions.
+  MaybeError GetKubeVersions(model::KubeVersions* out);
+
+  // Workers.
+  /// GET /clusters/{cluster}/workers.
+  MaybeError GetClusterWorkers(const std::string& cluster, model::Workers* out);
+  /// GET /workers/{worker}.
+  MaybeError GetWorker(const std::string& worker, model::Worker* out);
+  /// POST /clusters/{cluster}/workers with the configuration.
+  MaybeError AddClusterWorkers(const std::string& cluster, const model::WorkerConfig& config);
+  /// PUT /clusters/{cluster}/workers/{worker} with {"action": action}.
+  MaybeError UpdateClusterWorker(const std::string& cluster, const std::string& worker,
+                                 const std::string& action);
+  /// DELETE /clusters/{cluster}/workers/{worker}.
+  MaybeError RemoveClusterWorker(const std::string& cluster, const std::string& worker);
+
+  // Service bindings.
+  /// GET /clusters/{cluster}/services/{namespace}, or /clusters/{cluster}/services when the
+  /// namespace is empty.
+  MaybeError ListBoundServices(const std::string& cluster, const std::string& namespace_name,
+                               model::BoundServices* out);
+  /// POST /clusters/{cluster}/services; the service key members are sent empty.
+  MaybeError BindServiceToNamespace(const std::string& cluster, const std::string& namespace_name,
+                                    const std::string& service_instance,
+                                    model::ServiceBindResponse* out);
+  /// POST /dedicated/clusters/{cluster}/services with all four members.
+  MaybeError BindDedicatedServiceToNamespace(const std::string& cluster,
+                                             const std::string& namespace_name,
+                                             const std::string& service_instance,
+                                             const std::string& service_key_guid,
+                                             const std::string& service_key_json,
+                                             model::ServiceBindResponse* out);
+  /// DELETE /clusters/{cluster}/services/{namespace}/{service instance}.
+  MaybeError UnbindServiceFromNamespace(const std::string& cluster,
+                                        const std::string& namespace_name,
+                                        const std::string& service_instance);
+  /// DELETE /dedicated/clusters/{cluster}/services/{namespace}/{service instance}.
+  MaybeError UnbindDedicatedServiceFromNamespace(const std::string& cluster,
+                                                 const std::string& namespace_name,
+                                                 const std::string& service_instance,
+                                                 model::ServiceUnbindResponse* out);
+
+  // Infrastructure, subnets and VLANs.
+  /// GET /datacenters.
+  MaybeError GetDataCenters(std::vector<std::string>* out);
+  /// GET /dedicated/datacenter.
+  MaybeError GetDedicatedDataCenters(std::vector<std::string>* out);
+  /// GET /datacenters/{datacenter}/machine-types.
+  MaybeError GetDataCenterMachineTypes(const std::string& datacenter, model::MachineTypes* out);
+  /// GET /datacenters/{datacenter}/vlans.
+  MaybeError GetDataCenterVLANs(const std::string& datacenter, std::vector<model::VLAN>* out);
+  /// GET /subnets.
+  MaybeError GetSubnets(std::vector<model::Subnet>* out);
+  /// POST /clusters/{cluster}/vlans/{vlan}?size={size}, no body.
+  MaybeError CreateClusterSubnet(const std::string& cluster, const std::string& size,
+                                 const std::string& vlan);
+  /// PUT /clusters/{cluster}/subnets/{subnet}, no body.
+  MaybeError AddClusterSubnet(const std::string& cluster, const std::string& subnet);
+  /// GET /clusters/{cluster}/usersubnets.
+  MaybeError GetClusterUserSubnet(const std::string& cluster,
+                                  std::vector<model::VlanConfigField>* out);
+  /// POST /clusters/{cluster}/usersubnets with {"cidr", "vlan_id"}.
+  MaybeError AddClusterUserSubnet(const std::string& cluster, const std::string& cidr,
+                                  const std::string& vlan);
+  /// DELETE /clusters/{cluster}/usersubnets/{subnet}/vlans/{vlan}.
+  MaybeError RmClusterUserSubnet(const std::string& cluster, const std::string& subnet,
+                                 const std::string& vlan);
+
+  // Account and messages.
+  /// POST /keys.
+  MaybeError ResetAPIKey();
+  /// POST /credentials; the credentials travel in the infrastructure headers.
+  MaybeError SetCredentials();
+  /// DELETE /credentials.
+  MaybeError UnsetCredentials();
+  /// GET /messages.
+  MaybeError GetMessages(std::vector<model::UserMessage>* out);
+  /// POST /clusters/{cluster}/webhooks with the webhook.
+  MaybeError RegisterWebhook(const std::string& cluster, const model::ClusterWebhook& webhook);
+  /// Whether the account is a dedicated one: GET /dedicated/config read as DNS servers
+  /// (true when the map is not empty and every name and server text is), else GET it again
+  /// read as domain and DNS address (true when both are set). False comes with the second
+  /// request's error, if any.
+  MaybeError IsDedicated(bool* out);
+
+  // ALBs.
+  /// GET /alb/albtypes.
+  MaybeError GetALBTypes(std::vector<std::string>* out);
+  /// GET /alb/clusters/{cluster}; the "alb" list of the answer.
+  MaybeError GetClusterALBs(const std::string& cluster, std::vector<model::ALBConfig>* out);
+  /// GET /alb/albs/{alb}.
+  MaybeError GetClusterALB(const std::string& alb, model::ALBConfig* out);
+  /// With "enable" true: POST /alb/albs with the configuration (answer read and ignored);
+  /// else DELETE /alb/albs/{alb} without a body.
+  MaybeError ConfigureALB(const std::string& alb, const model::ALBConfig& config);
+
+  // Log forwarding.
+  /// GET /logging/{cluster}/loggingconfig.
+  MaybeError GetLoggingConfig(const std::string& cluster,
+                              std::vector<model::LoggingConfigExtension>* out);
+  /// POST /logging/{cluster}/loggingconfig/{logSource} with the configuration.
+  MaybeError CreateLoggingConfig(const std::string& cluster, const model::NamespaceConfig& config,
+                                 model::LoggingConfigExtension* out);
+  /// PUT /logging/{cluster}/loggingconfig/{source}/{selector}: for an empty or "namespaces"
+  /// log source, source "namespaces" (also in the body) and the namespace as selector; else
+  /// the log source and the configuration's ID.
+  MaybeError UpdateLoggingConfig(const std::string& cluster, const model::NamespaceConfig& config,
+                                 model::LoggingConfigExtension* out);
+  /// DELETE /logging/{cluster}/loggingconfig/namespaces/{namespace}.
+  MaybeError DeleteNamespaceLoggingConfig(const std::string& cluster,
+                                          const std::string& namespace_name);
+  /// The first listed configuration whose ID is `id`, without its paths; none gives the
+  /// translated "Logging configuration not found.".
+  MaybeError GetNamespaceConfig(const std::string& cluster, const std::string& id,
+                                model::NamespaceConfig* out);
+  /// Looks the configuration up with `GetNamespaceConfig`, then DELETE
+  /// /logging/{cluster}/loggingconfig/{its logSource}/{id}.
+  MaybeError DeleteLoggingConfig(const std::string& cluster, const std::string& id);
+
+ private:
+  std::unique_ptr<sdk::rest::HTTPClient> http_client_;
+};
+
+/// The endpoint for `context` and the infrastructure credentials (usually both empty):
+/// token, account, space and refresh token read once from the context, the base URL from
+/// the settings.
+OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std::string& user,
+                                 const std::string& key);
+
+}  // namespace tq::plugin::resources

@@ -1,0 +1,23 @@
+// The two unauthenticated queries the plug-in makes against the service: its regions and
+// its configuration (the latter only proves that an endpoint answers like the service).
+#pragma once
+
+#include <vector>
+
+#include "model/region.h"
+#include "sdk/error.h"
+#include "sdk/plugin/plugin_config.h"
+
+namespace tq::plugin::resources {
+
+/// GET <endpoint>/<version>/regions with only "Accept: application/json", over the
+/// process-wide default HTTP client. The regions in the order received. A failed answer
+/// whose JSON body has a non-empty "errorMessage" fails with exactly that message; any
+/// other failure with the REST layer's error (an error answer without a message too).
+MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model::Region>* out);
+
+/// GET <endpoint>/<version>/config like `GetRegions`; the answer is decoded and discarded.
+/// No error means the endpoint answered like the service.
+MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config);
+
+}  // namespace tq::plugin::resources
