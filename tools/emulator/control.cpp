@@ -458,6 +458,7 @@ int SeedClusters(State* state, const std::string& region, int count, int workers
     config.public_vlan = cluster->public_vlan;
     config.isolation = "public";
     AddWorkers(state, cluster, paid ? workers : std::min(workers, 1), config, now_ms, true);
+    ListingJSON(cluster);  // seeded accounts are for listing: encode them now
     ++added;
   }
   return added;

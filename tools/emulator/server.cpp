@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -172,8 +173,21 @@ bool Emulator::Start(std::string* error) {
   }
   url_ = std::string(options_.tls ? "https://" : "http://") + kHost + ":" + std::to_string(port_);
   // The socket already listens, so clients that connect before the thread runs wait in
-  // the backlog.
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // the backlog. Start returns only once the server runs, because a stop that comes
+  // earlier would be lost and leave the thread serving.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, done] {
+    server_->listen_after_bind();
+    *done = true;
+  });
+  while (!server_->is_running() && !*done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!server_->is_running()) {
+    thread_.join();
+    *error = "the server stopped at once";
+    return false;
+  }
   return true;
 }
 
@@ -217,8 +231,9 @@ void Emulator::Handle(const httplib::Request& request, httplib::Response& respon
   call.traffic = &traffic_;
   call.base_url = url_;
   call.now_ms = ServiceNow(state_);
-  Settle(&state_, call.now_ms);
+  if (Settle(&state_, call.now_ms)) ++state_.version;
   Dispatch(call, segments, control);
+  if (call.changed) ++state_.version;
   if (call.changed && !options_.state_file.empty()) {
     if (MaybeError err = SaveStateFile(options_.state_file, state_)) {
       std::fprintf(stderr, "tessaro-emulator: cannot save the state: %s\n", err->message.c_str());

@@ -82,7 +82,14 @@ model::ALBConfig MakeALB(const ClusterEntry& cluster, const char* type, bool ena
 }
 
 void GetAllClusters(Call& call) {
-  SendEncodedJSON(call, 200, EncodeClusterListing(&call.state, call.region));
+  // The shared buffer is written out after the lock is released; it never changes.
+  std::shared_ptr<const std::string> listing = ClusterListing(&call.state, call.region);
+  call.response.status = 200;
+  call.response.set_content_provider(
+      listing->size(), "application/json",
+      [listing](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(listing->data() + offset, std::min(length, listing->size() - offset));
+      });
 }
 
 void GetCluster(Call& call) {

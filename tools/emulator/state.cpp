@@ -262,8 +262,9 @@ void Schedule(State* state, Transition* next, int64_t now_ms, std::string target
   state->next_due_ms = std::min(state->next_due_ms, next->at_ms);
 }
 
-void Settle(State* state, int64_t now_ms) {
-  if (now_ms < state->next_due_ms) return;
+bool Settle(State* state, int64_t now_ms) {
+  if (now_ms < state->next_due_ms) return false;
+  bool any = false;
   int64_t next_due = std::numeric_limits<int64_t>::max();
   std::vector<uint64_t> gone;
   for (auto& [seq, cluster] : state->clusters) {
@@ -302,10 +303,12 @@ void Settle(State* state, int64_t now_ms) {
     if (changed) {
       RefreshWorkers(&cluster);
       Touch(&cluster, changed_at);
+      any = true;
     }
   }
   for (uint64_t seq : gone) RemoveCluster(state, seq, false);
   state->next_due_ms = next_due;
+  return any || !gone.empty();
 }
 
 ClusterEntry* FindCluster(State* state, const std::string& region, const std::string& name_or_id) {
@@ -467,14 +470,31 @@ const std::string& ListingJSON(ClusterEntry* cluster) {
 }
 
 std::string EncodeClusterListing(State* state, const std::string& region) {
-  std::string out = "[";
+  // Large accounts (tens of thousands of clusters) are listed in one answer: the parts are
+  // cached per cluster and joined into a buffer sized once.
+  size_t size = 2;
   for (auto& [seq, cluster] : state->clusters) {
+    if (cluster.record.region == region) size += ListingJSON(&cluster).size() + 1;
+  }
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (const auto& [seq, cluster] : state->clusters) {
     if (cluster.record.region != region) continue;
     if (out.size() > 1) out += ',';
-    out += ListingJSON(&cluster);
+    out += cluster.listing_json;
   }
   out += ']';
   return out;
+}
+
+std::shared_ptr<const std::string> ClusterListing(State* state, const std::string& region) {
+  auto& cached = state->listings[region];
+  if (!cached.second || cached.first != state->version) {
+    cached = {state->version,
+              std::make_shared<const std::string>(EncodeClusterListing(state, region))};
+  }
+  return cached.second;
 }
 
 Json StateToJSON(const State& state) {

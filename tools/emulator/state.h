@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,8 @@ struct State {
   uint32_t next_address = 1;                          ///< counter for IP addresses and numeric IDs
   std::map<std::string, std::string> refresh_tokens;  ///< issued refresh token → "iam"/"uaa"
   std::string signing_key;                            ///< HMAC key of issued tokens
+  uint64_t version = 0;  ///< counts changes; the whole-listing cache is valid for one version
+  std::map<std::string, std::pair<uint64_t, std::shared_ptr<const std::string>>> listings;
 };
 
 /// A region of the emulated service.
@@ -136,8 +139,8 @@ int64_t ServiceNow(const State& state);
 /// Times as the service writes them, e.g. "2018-02-01T10:15:00+0000".
 std::string FormatServiceTime(int64_t ms);
 
-/// Applies every pending change whose time has come.
-void Settle(State* state, int64_t now_ms);
+/// Applies every pending change whose time has come; true when something changed.
+bool Settle(State* state, int64_t now_ms);
 
 /// Sets a pending change `delay` from now (or applies it at the next `Settle` when the
 /// delay is 0).
@@ -191,6 +194,10 @@ const std::string& ListingJSON(ClusterEntry* cluster);
 
 /// The JSON array of the clusters of `region`, in creation order.
 std::string EncodeClusterListing(State* state, const std::string& region);
+
+/// The same array, shared and kept until `version` changes: a large listing is answered
+/// again without being built or copied. Whoever changes the state must count up `version`.
+std::shared_ptr<const std::string> ClusterListing(State* state, const std::string& region);
 
 /// The data (not the settings) as one JSON object, for the state file and the control API.
 Json StateToJSON(const State& state);

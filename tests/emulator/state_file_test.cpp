@@ -1,0 +1,83 @@
+#include "emulator/state_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "emulator_fixture.h"
+
+namespace tq::emulator {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StateFileTest : public EmulatorTest {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "emulator-state-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    options_.state_file = dir_ + "/state.json";
+    EmulatorTest::SetUp();
+  }
+
+  std::string dir_;
+};
+
+TEST_F(StateFileTest, DataAndLoginsSurviveARestart) {
+  Expect(201, "POST", "/v1/clusters",
+         Json{{"name", "kept"},
+              {"dataCenter", "dal10"},
+              {"machineType", "b2c.4x16"},
+              {"workerNum", 2}});
+  Expect(201, "POST", "/v1/logging/kept/loggingconfig/worker", Json{{"loggingType", "nuvari"}});
+  Expect(201, "POST", "/v1/clusters/kept/services",
+         Json{{"serviceInstanceGUID", "db"}, {"namespaceID", "default"}});
+  std::string token = Token();
+  Json before = Expect(200, "GET", "/v1/clusters/kept?showResources=true");
+  Json workers = Expect(200, "GET", "/v1/clusters/kept/workers");
+
+  Restart();
+  token_ = token;  // issued before the restart: still valid
+  Json after = Expect(200, "GET", "/v1/clusters/kept?showResources=true");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after["state"], "deploying");
+  EXPECT_EQ(Expect(200, "GET", "/v1/clusters/kept/workers"), workers);
+  EXPECT_EQ(Expect(200, "GET", "/v1/logging/kept/loggingconfig").size(), 1u);
+  EXPECT_EQ(Expect(200, "GET", "/v1/clusters/kept/services").size(), 1u);
+  // The pending change was kept too.
+  Advance(61);
+  EXPECT_EQ(Expect(200, "GET", "/v1/clusters/kept")["state"], "normal");
+  // New clusters get fresh names and numbers after the restart.
+  Expect(201, "POST", "/v1/clusters", Json{{"name", "new"}});
+  EXPECT_EQ(Expect(200, "GET", "/v1/clusters").size(), 2u);
+  EXPECT_FALSE(fs::exists(options_.state_file + ".tmp-" + std::to_string(::getpid())));
+}
+
+TEST_F(StateFileTest, AnUnreadableStateFileStopsTheStartAndIsKept) {
+  emulator_.reset();
+  std::ofstream(options_.state_file) << "{broken";
+  Emulator emulator(options_);
+  std::string error;
+  EXPECT_FALSE(emulator.Start(&error));
+  EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+  std::ifstream in(options_.state_file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "{broken");
+}
+
+TEST(WriteFileSafelyTest, ReplacesTheFileWhole) {
+  std::string path = ::testing::TempDir() + "emulator-safe-write.json";
+  ASSERT_EQ(WriteFileSafely(path, "one", 0600), std::nullopt);
+  ASSERT_EQ(WriteFileSafely(path, "two", 0600), std::nullopt);
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "two");
+  EXPECT_NE(WriteFileSafely("/nonexistent-dir/x.json", "x", 0600), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tq::emulator
