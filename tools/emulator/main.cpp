@@ -51,6 +51,25 @@ Login options (tessaro-emulator login):
                             "tessaro init --host URL --insecure" yourself)
 
 Then run the plug-in with CORVEL_HOME=DIR (and SSL_CERT_FILE=CA-FILE with --tls).
+
+Control API (JSON bodies; send "{}" where none is needed):
+  POST   /_emulator/reset              empty the service (logins stay)
+  POST   /_emulator/seed               {"clusters": N, "workers": 1, "region": "us-south",
+                                        "prefix": "cluster", "paid": true}
+  POST   /_emulator/answers            queue canned answers: {"method", "path", "status",
+                                        "headers", "body" | "json" | "bodyBase64",
+                                        "delayMs", "drop", "times"}; GET lists, DELETE clears
+  GET    /_emulator/requests[?path=P]  recorded requests; DELETE clears
+  GET    /_emulator/state              the service's data
+  GET|PUT /_emulator/settings          readyDelaySeconds, tokenLifetimeSeconds,
+                                        pluginVersions, latestVersion, clockOffsetSeconds,
+                                        maxRecorded
+  POST   /_emulator/advance            {"seconds": N}: move the service clock on
+  PATCH  /_emulator/clusters/NAME|ID   merge fields into a cluster (also /workers/ID)
+  PUT    /_emulator/messages           the service's user messages
+  PUT    /_emulator/kube-versions      the offered versions (exactly one default)
+  PUT|DELETE /_emulator/dedicated      make the account dedicated, or not
+  POST   /_emulator/tokens             {"expiresIn": SECONDS}: issue a set of tokens
 )";
 
 bool ParseNumber(const char* text, double* out) {

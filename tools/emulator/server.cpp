@@ -146,6 +146,8 @@ bool Emulator::Start(std::string* error) {
   server_->Delete(".*", handler);
   server_->Options(".*", handler);
   server_->set_payload_max_length(64 << 20);
+  // Stopping waits for idle kept-alive connections, so they are not kept long.
+  server_->set_keep_alive_timeout(1);
   server_->set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         std::string what = "internal error";
