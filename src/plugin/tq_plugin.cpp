@@ -5,8 +5,12 @@
 #include <iostream>
 
 #include "plugin/build_number.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/cli_commands.h"
+#include "sdk/configuration/config_helpers/config_helpers.h"
+#include "sdk/configuration/core_config/core_config.h"
 #include "sdk/plugin/entry.h"
+#include "sdk/terminal/color.h"
 
 namespace tq::plugin {
 namespace {
@@ -27,6 +31,17 @@ MaybeError ParseBuildNumber(const std::string& text, std::int32_t* out) {
 }
 
 }  // namespace
+
+MaybeError StartUp() {
+  // The host's temporary directory is the host's business; a failure here is not ours
+  // to report.
+  (void)sdk::configuration::config_helpers::CreateTempDir();
+  sdk::terminal::InitColorSupport();
+  // The locale is all that is read before a command; a broken host file is reported
+  // later, in command mode, where it can stop the command.
+  auto host = sdk::configuration::core_config::NewCoreConfig({});
+  return i18n::SetUpTranslations(host->Locale());
+}
 
 MaybeError TqPlugin::GetMetadata(sdk::plugin::PluginMetadata* out) {
   if (DynamicBuildNumber.empty()) DynamicBuildNumber = "10000";
@@ -49,6 +64,10 @@ int TqPlugin::Run(sdk::plugin::PluginContext&, const std::vector<std::string>&) 
 
 int Main(int argc, char** argv) {
   DynamicBuildNumber = PluginBuildNumber;
+  if (auto err = StartUp()) {
+    std::cerr << err->message << "\n";
+    return 2;
+  }
   TqPlugin plugin;
   return sdk::plugin::Start(plugin, argc, argv);
 }

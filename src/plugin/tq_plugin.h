@@ -24,6 +24,12 @@ class TqPlugin : public sdk::plugin::Plugin {
   int Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
 };
 
+/// The process-wide set-up done before the arguments are looked at: the host's
+/// temporary directory, the colour decision, and both translation functions (the SDK's
+/// in English, the plug-in's in the host's or the system's language). An error means a
+/// damaged executable.
+MaybeError StartUp();
+
 /// The process entry: answers "SendMetadata" or runs one command line; returns the
 /// exit status.
 int Main(int argc, char** argv);

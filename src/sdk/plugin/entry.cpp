@@ -2,16 +2,32 @@
 
 #include <iostream>
 
+#include "sdk/i18n/i18n.h"
+#include "sdk/plugin/command_stop.h"
+#include "sdk/plugin/plugin_context.h"
+
 namespace tq::sdk::plugin {
 namespace {
 
 // The command mode after the metadata: builds the host session for the plug-in's
 // directory, rebinds the SDK translation function to the session's locale and hands the
-// arguments to `plugin.Run`. Until the session exists it only says so.
-int RunCommandMode(Plugin&, const std::string& plugin_name, const std::vector<std::string>&,
-                   std::ostream& err) {
-  err << plugin_name << ": command mode is not available in this build yet\n";
-  return 1;
+// arguments to `plugin.Run`. The host configuration is first read here, before any
+// command runs, so a broken host file ends the process with status 2.
+int RunCommandMode(Plugin& plugin, const std::string& plugin_name,
+                   const std::vector<std::string>& args, std::ostream& err) {
+  std::shared_ptr<PluginContext> context = GetPluginContext(plugin_name);
+  std::string locale;
+  try {
+    locale = context->Locale();
+  } catch (const CommandStop& stop) {
+    err << stop.text() << "\n";
+    return 2;
+  }
+  if (auto e = i18n::BindLocale(locale)) {
+    err << e->message << "\n";
+    return 2;
+  }
+  return plugin.Run(*context, args);
 }
 
 }  // namespace

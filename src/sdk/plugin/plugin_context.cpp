@@ -1,7 +1,6 @@
 #include "sdk/plugin/plugin_context.h"
 
 #include <cstdlib>
-#include <regex>
 
 #include "sdk/configuration/config_helpers/config_helpers.h"
 #include "sdk/plugin/command_stop.h"
@@ -16,23 +15,14 @@ std::string Env(const char* name) {
   return v == nullptr ? "" : v;
 }
 
-// The token service lives on the API endpoint's domain with "iam" as its first label,
-// always over https.
-std::string iamTokenEndpoint(const std::string& api_endpoint) {
-  if (api_endpoint.empty()) return "";
-  static const std::regex first_label(R"((^https?://)?[^\.]+(\..+)+)");
-  std::string url = std::regex_replace(api_endpoint, first_label, "$1iam$2");
-  size_t scheme_end = url.find("://");
-  if (scheme_end != std::string::npos) url.erase(0, scheme_end + 3);
-  return "https://" + url;
+MaybeError renewIAMToken(const cc::Reader& config, const std::string& refresh_token,
+                         IAMTokens* out) {
+  return authentication::RefreshIAMTokens(config.APIEndpoint(), refresh_token, out);
 }
 
-MaybeError renewIAMToken(const cc::Reader&, const std::string&, IAMTokens*) {
-  return MakeError("token renewal is not available yet");
-}
-
-MaybeError renewUAAToken(const cc::Reader&, const std::string&, UAATokens*) {
-  return MakeError("token renewal is not available yet");
+MaybeError renewUAAToken(const cc::Reader& config, const std::string& refresh_token,
+                         UAATokens* out) {
+  return authentication::RefreshUAATokens(config.AuthenticationEndpoint(), refresh_token, out);
 }
 
 class pluginContext : public PluginContext {
@@ -72,7 +62,7 @@ class pluginContext : public PluginContext {
   std::string IAMRefreshToken() const override { return coreConfig->IAMRefreshToken(); }
   std::string IAMToken() const override { return coreConfig->IAMToken(); }
   std::string IAMTokenEndpoint() const override {
-    return iamTokenEndpoint(coreConfig->APIEndpoint());
+    return authentication::IAMTokenEndpoint(coreConfig->APIEndpoint());
   }
   std::string IMSAccountID() const override { return coreConfig->IMSAccountID(); }
   bool IsLoggedIn() const override { return coreConfig->IsLoggedIn(); }
@@ -87,11 +77,11 @@ class pluginContext : public PluginContext {
       token->clear();
       return err;
     }
-    coreConfig->SetIAMToken(renewed.IAMAccessToken);
-    coreConfig->SetIAMRefreshToken(renewed.IAMRefreshToken);
-    coreConfig->SetUAAToken(renewed.UAAAccessToken);
-    coreConfig->SetUAARefreshToken(renewed.UAARefreshToken);
-    *token = renewed.IAMAccessToken;
+    coreConfig->SetIAMToken(renewed.iam_access_token);
+    coreConfig->SetIAMRefreshToken(renewed.iam_refresh_token);
+    coreConfig->SetUAAToken(renewed.uaa_access_token);
+    coreConfig->SetUAARefreshToken(renewed.uaa_refresh_token);
+    *token = renewed.iam_access_token;
     return std::nullopt;
   }
 
@@ -101,9 +91,9 @@ class pluginContext : public PluginContext {
       token->clear();
       return err;
     }
-    coreConfig->SetUAAToken(renewed.AccessToken);
-    coreConfig->SetUAARefreshToken(renewed.RefreshToken);
-    *token = renewed.AccessToken;
+    coreConfig->SetUAAToken(renewed.access_token);
+    coreConfig->SetUAARefreshToken(renewed.refresh_token);
+    *token = renewed.access_token;
     return std::nullopt;
   }
 

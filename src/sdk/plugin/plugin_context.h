@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "sdk/authentication/iam_auth_repository.h"
+#include "sdk/authentication/uaa_repository.h"
 #include "sdk/configuration/core_config/core_config.h"
 #include "sdk/error.h"
 #include "sdk/plugin/plugin_config.h"
@@ -99,18 +101,9 @@ class PluginContext {
 };
 
 /// The tokens an IAM renewal returns, each as it is stored (types included).
-struct IAMTokens {
-  std::string IAMAccessToken;
-  std::string IAMRefreshToken;
-  std::string UAAAccessToken;
-  std::string UAARefreshToken;
-};
-
+using IAMTokens = authentication::IAMTokens;
 /// The tokens a UAA renewal returns.
-struct UAATokens {
-  std::string AccessToken;
-  std::string RefreshToken;
-};
+using UAATokens = authentication::UAATokens;
 
 /// Exchanges `refresh_token` at the IAM token service of `config`'s platform.
 using IAMRenewal = std::function<MaybeError(const configuration::core_config::Reader& config,

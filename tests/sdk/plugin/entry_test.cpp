@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "support/scoped_env.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -49,7 +54,23 @@ TEST(EntryRun, SendMetadataAloneWritesOnlyTheDocument) {
   EXPECT_EQ(plugin.run_calls, 0);
 }
 
-TEST(EntryRun, EveryOtherArgumentListTakesTheCommandMode) {
+// The command mode reads the host files; keep them in a directory of the test's own.
+class CommandModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tq-entry-XXXXXX";
+    home_ = mkdtemp(tmpl);
+    env_ = std::make_unique<test::ScopedEnv>("CORVEL_HOME", home_.c_str());
+  }
+  void TearDown() override {
+    env_.reset();
+    std::filesystem::remove_all(home_);
+  }
+  std::string home_;
+  std::unique_ptr<test::ScopedEnv> env_;
+};
+
+TEST_F(CommandModeTest, EveryOtherArgumentListTakesTheCommandMode) {
   const std::vector<std::vector<std::string>> lines = {{},
                                                        {"SendMetadata", "x"},
                                                        {"sendmetadata"},
@@ -59,12 +80,24 @@ TEST(EntryRun, EveryOtherArgumentListTakesTheCommandMode) {
   for (const auto& args : lines) {
     FakePlugin plugin;
     Outcome o = Dispatch(plugin, args);
-    EXPECT_EQ(o.status, 1) << args.size();
+    EXPECT_EQ(o.status, 0) << args.size();
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "fake: command mode is not available in this build yet\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(plugin.run_calls, 1);
     // The metadata is built in the command mode too (it sorts the catalogue).
     EXPECT_EQ(plugin.metadata_calls, 1);
   }
+}
+
+TEST_F(CommandModeTest, BrokenHostFileStopsWithStatusTwoBeforeTheCommand) {
+  std::filesystem::create_directories(home_ + "/.corvel");
+  std::ofstream(home_ + "/.corvel/config.json") << "{not json";
+  FakePlugin plugin;
+  Outcome o = Dispatch(plugin, {"clusters"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("configuration error: ", 0), 0u) << o.err;
+  EXPECT_EQ(plugin.run_calls, 0);
 }
 
 TEST(EntryRun, MetadataErrorStopsWithItsTextAndStatusTwo) {

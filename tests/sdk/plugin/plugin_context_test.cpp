@@ -174,7 +174,7 @@ TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
 TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
   auto ctx = Context(
       [](const cc::Reader&, const std::string&, IAMTokens* out) -> MaybeError {
-        out->IAMAccessToken = "half-made";
+        out->iam_access_token = "half-made";
         Error e = MakeError("Invalid token: expired");
         e.kind = ErrorKind::kInvalidToken;
         return e;
