@@ -1,0 +1,202 @@
+// The run sequence as the host sees it: init, a new host login, the update reminder, the
+// service's messages and the refresh of an expired login token.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "support/emulator_fixture.h"
+
+namespace tq::test {
+namespace {
+
+// A settings time `seconds` ago, as RFC 3339 in UTC.
+std::string SecondsAgo(long seconds) {
+  std::time_t t = std::time(nullptr) - seconds;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+const char kEmptyListing[] =
+    "OK\nName   ID   State   Created   Workers   Datacenter   Version   \n";
+
+class RunSequence : public ::testing::Test {
+ protected:
+  Json Settings() const { return EmulatorSession::ReadJSONFile(session_.PluginConfigPath()); }
+  void PatchSettings(const Json& patch) {
+    Json settings = Settings();
+    settings.merge_patch(patch);
+    EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
+  }
+  size_t Requests(const std::string& prefix) {
+    return session_.emulator().Control("GET", "requests?path=" + prefix).json()["requests"].size();
+  }
+
+  EmulatorSession session_;
+};
+
+TEST_F(RunSequence, InitWithPlainHTTPNeedsInsecureAndIsThenKept) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
+  const std::string url = session_.emulator().url();
+
+  ProcessResult r = session_.Run({"init", "--host", url, "-s"});
+  EXPECT_EQ(r.out, "FAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " + url +
+                       "\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
+
+  r = session_.Run({"init", "--host", url, "--insecure", "-s"});
+  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url + "\nOK\n");
+  EXPECT_EQ(r.exit_status, 0);
+  Json settings = Settings();
+  EXPECT_EQ(settings["api-tq-endpoint"], url);
+  EXPECT_EQ(settings["api-manual-init"], "true");
+  EXPECT_EQ(settings["api-is-dedicated"], "");
+
+  // Later runs keep the plain-HTTP endpoint without the flag.
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST_F(RunSequence, InitWithAnUnreachableHostMarksTheEndpointFailed) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
+  ProcessResult r = session_.Run({"init", "--host", "http://127.0.0.1:1", "--insecure", "-s"});
+  EXPECT_EQ(r.out,
+            "Using user provided API endpoint: http://127.0.0.1:1\n"
+            "FAILED\nThe endpoint could not be accessed. Try again later.\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(Settings()["api-tq-endpoint"], "api-tq-endpoint");
+}
+
+TEST_F(RunSequence, InitWithAHostWithoutSchemeUsesHTTPS) {
+  ASSERT_EQ(session_.Start(/*tls=*/true), "");
+  ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
+  const std::string url = session_.emulator().url();  // https://127.0.0.1:PORT
+  ASSERT_EQ(url.rfind("https://", 0), 0u);
+  PatchSettings(Json{{"region", "eu-de"}});
+
+  ProcessResult r = session_.Run({"init", "--host", url.substr(8), "-s"});
+  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url + "\nOK\n");
+  EXPECT_EQ(r.exit_status, 0);
+  Json settings = Settings();
+  EXPECT_EQ(settings["api-tq-endpoint"], url);
+  EXPECT_EQ(settings["api-manual-init"], "true");
+  EXPECT_FALSE(settings.contains("region"));
+
+  r = session_.Run({"kube-versions", "-s"});
+  EXPECT_EQ(r.out, "   \n1.8.15   \n1.9.7 (default)   \n1.10.1   \n");
+}
+
+TEST_F(RunSequence, ANewHostLoginResetsManualInitAndRegion) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login(), "");
+  const std::string host_endpoint = Settings()["api-cv-endpoint"];
+  PatchSettings(Json{{"region", "eu-de"}, {"api-cv-endpoint", "https://api.elsewhere.example"}});
+
+  // The default endpoint is validated again; the override keeps it on the emulator.
+  ProcessResult r = session_.Run({"clusters"}, {{"api-tq-endpoint", session_.emulator().url()}});
+  EXPECT_EQ(r.out, kEmptyListing);
+  EXPECT_EQ(r.exit_status, 0);
+  Json settings = Settings();
+  EXPECT_EQ(settings["api-manual-init"], "false");
+  EXPECT_FALSE(settings.contains("region")) << settings;
+  EXPECT_EQ(settings["api-cv-endpoint"], host_endpoint);
+}
+
+TEST_F(RunSequence, TheUpdateReminderIsShownOnceThenCached) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login(), "");
+  ASSERT_EQ(
+      session_.emulator().Control("PUT", "settings", Json{{"latestVersion", "0.1.402"}}).status,
+      200);
+
+  ProcessResult r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out,
+            "\nPlugin version 0.1.402 is now available. To update run: cv plugin update "
+            "tessaro -r Corvel\n\n" +
+                std::string(kEmptyListing));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(Settings()["latest-prod-version"], "0.1.402");
+
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
+  EXPECT_EQ(Requests("/cv/list/tessaro"), 1u);
+}
+
+TEST_F(RunSequence, MessagesAreShownOncePerTwelveHoursAndAgainWhenChanged) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login(), "");
+  auto say = [&](const std::string& text) {
+    ASSERT_EQ(session_.emulator()
+                  .Control("PUT", "messages", Json::array({Json{{"id", "1"}, {"message", text}}}))
+                  .status,
+              200);
+  };
+  say("Maintenance on Sunday.");
+
+  ProcessResult r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, "Maintenance on Sunday.\n\n" + std::string(kEmptyListing));
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
+
+  // Unchanged, but last shown thirteen hours ago.
+  PatchSettings(Json{{"user-messages-printed-at", SecondsAgo(13 * 3600)}});
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, "Maintenance on Sunday.\n\n" + std::string(kEmptyListing));
+
+  // Changed, seen once the cached copy has expired.
+  say("Maintenance moved to Monday.");
+  PatchSettings(Json{{"user-messages-expires-at", SecondsAgo(1)}});
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, "Maintenance moved to Monday.\n\n" + std::string(kEmptyListing));
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
+}
+
+TEST_F(RunSequence, SilentSwitchSuppressesMessagesAndReminder) {
+  ASSERT_EQ(session_.Start(), "");
+  ASSERT_EQ(session_.Login(), "");
+  session_.emulator().Control("PUT", "settings", Json{{"latestVersion", "0.1.402"}});
+  session_.emulator().Control("PUT", "messages",
+                              Json::array({Json{{"id", "1"}, {"message", "Hello."}}}));
+  ProcessResult r = session_.Run({"kube-versions", "-s"});
+  EXPECT_EQ(r.out, "   \n1.8.15   \n1.9.7 (default)   \n1.10.1   \n");
+  Json settings = Settings();
+  EXPECT_FALSE(settings.contains("user-messages")) << settings;
+  EXPECT_FALSE(settings.contains("latest-prod-version")) << settings;
+  EXPECT_EQ(Requests("/cv/list/tessaro"), 0u);
+}
+
+TEST_F(RunSequence, AnExpiredLoginTokenIsRefreshedAndWrittenBackOverHTTPS) {
+  ASSERT_EQ(session_.Start(/*tls=*/true), "");
+  ASSERT_EQ(session_.Login(), "");
+  Json expired = session_.emulator().Control("POST", "tokens", Json{{"expiresIn", -60}}).json();
+  ASSERT_TRUE(expired.contains("access_token")) << expired;
+  Json host = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+  host["IAMToken"] = "Bearer " + expired["access_token"].get<std::string>();
+  host["IAMRefreshToken"] = expired["refresh_token"];
+  EmulatorSession::WriteJSONFile(session_.HostConfigPath(), host);
+  const Json cf_before = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
+
+  ProcessResult r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+
+  Json host_after = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+  Json cf_after = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
+  EXPECT_NE(host_after["IAMToken"], host["IAMToken"]);
+  EXPECT_EQ(host_after["IAMToken"].get<std::string>().rfind("Bearer ", 0), 0u);
+  EXPECT_NE(host_after["IAMRefreshToken"], host["IAMRefreshToken"]);
+  EXPECT_NE(cf_after["AccessToken"], cf_before["AccessToken"]);
+  EXPECT_NE(cf_after["RefreshToken"], cf_before["RefreshToken"]);
+  EXPECT_GE(Requests("/oidc/token"), 1u);
+}
+
+}  // namespace
+}  // namespace tq::test
