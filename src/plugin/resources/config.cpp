@@ -38,7 +38,7 @@ MaybeError SetConfig(const std::string& key, const Json& value, sdk::plugin::Plu
   return err;
 }
 
-std::string GetOstrelEndpoint(const sdk::plugin::PluginConfig& config) {
+std::string GetOstrelEndpointURL(const sdk::plugin::PluginConfig& config) {
   return GetConfigWithDefault(OstrelEndpointKey, ProdOstrelEndpoint, config);
 }
 
@@ -47,7 +47,7 @@ std::string GetAPIVersion(const sdk::plugin::PluginConfig& config) {
 }
 
 std::string GetOstrelAPIBaseURL(const sdk::plugin::PluginConfig& config) {
-  return GetOstrelEndpoint(config) + "/" + GetAPIVersion(config);
+  return GetOstrelEndpointURL(config) + "/" + GetAPIVersion(config);
 }
 
 int GetResourceTimeout() {

@@ -23,7 +23,7 @@ std::string GetConfigWithDefault(const std::string& key, const std::string& def,
 MaybeError SetConfig(const std::string& key, const Json& value, sdk::plugin::PluginConfig& config);
 
 /// The service endpoint ("api-tq-endpoint", default `ProdOstrelEndpoint`) as stored.
-std::string GetOstrelEndpoint(const sdk::plugin::PluginConfig& config);
+std::string GetOstrelEndpointURL(const sdk::plugin::PluginConfig& config);
 
 /// The API version ("api-version", default "v1").
 std::string GetAPIVersion(const sdk::plugin::PluginConfig& config);
