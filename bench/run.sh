@@ -48,8 +48,14 @@ ca="$(sed -n 2p "$work/emulator.out" | sed 's/^CA certificate: //')"
 "$build/tessaro-emulator" login --home "$home" --url "$url" --ca-cert "$ca" >/dev/null
 
 export CORVEL_HOME="$home" SSL_CERT_FILE="$ca" TQ_PLUGIN_REPOSITORY_URL="$url" CORVEL_COLOR=false
-control() { curl -fsS --cacert "$ca" -X "$1" -H 'Content-Type: application/json' \
-  ${3:+-d "$3"} "$url/_emulator/$2"; }
+control() {
+  if [ "$1" = GET ]; then
+    curl -fsS --cacert "$ca" "$url/_emulator/$2"
+  else
+    curl -fsS --cacert "$ca" -X "$1" -H 'Content-Type: application/json' -d "${3:-{\}}" \
+      "$url/_emulator/$2"
+  fi
+}
 
 # Median wall time in milliseconds of a shell command line.
 median_ms() {
