@@ -1,0 +1,171 @@
+// The read-only cluster commands: clusters, cluster-get and kube-versions.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/commands/cluster.h"
+#include "plugin/commands/helpers.h"
+#include "plugin/i18n/i18n.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/color.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands {
+
+namespace {
+
+using sdk::terminal::AdvisoryColor;
+using sdk::terminal::EntityNameColor;
+using sdk::terminal::HeaderColor;
+
+const char* BoolText(bool value) {
+  return value ? "true" : "false";
+}
+
+// The note under a listing or a cluster's details when a master update is due.
+void SayUpdateNote(sdk::terminal::UI& ui, const std::string& target_version) {
+  ui.Say("");
+  ui.Say("* %s", {AdvisoryColor(i18n::T("Run cluster-update to update to version "
+                                        "{{.TargetVersion}}. For update steps and Kubernetes "
+                                        "version notes, see the docs: {{.ClusterReleaseNotesURL}}",
+                                        {{"TargetVersion", target_version},
+                                         {"ClusterReleaseNotesURL", ClusterUpdateLink()}}))});
+  ui.Say("");
+}
+
+}  // namespace
+
+void Cluster::clusters(resources::OstrelEndpoint& endpoint, bool json, bool silent) {
+  model::Clusters list;
+  if (MaybeError err = endpoint.GetAllClusters(&list)) FailWithError(err->message, ui_);
+  if (json) {
+    WriteJSON(model::ToJSON(list), ui_);
+    return;
+  }
+
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (silent) {
+    table = ui_.Table(std::vector<std::string>(7));
+    sdk::trace::Log({"Set header to blank"});
+  } else {
+    ui_.Ok();
+    table = ui_.Table({"Name", "ID", "State", "Created", "Workers", "Datacenter", "Version"});
+  }
+
+  std::string target_version;
+  bool outdated = false;
+  for (const model::Cluster& cluster : list) {
+    std::string version = cluster.master_version;
+    if (IsOutdated(cluster)) {
+      version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
+      target_version = cluster.target_version;
+      outdated = true;
+    }
+    table->Add({GetDisplayParameter(cluster.name), GetDisplayParameter(cluster.id),
+                GetDisplayParameter(cluster.state),
+                GetDisplayParameter(humanizeDate(cluster.created_date)),
+                GetDisplayParameter(std::to_string(cluster.worker_count)),
+                GetDisplayParameter(cluster.data_center), GetDisplayParameter(version)});
+  }
+  table->Print();
+  if (outdated) SayUpdateNote(ui_, target_version);
+}
+
+void Cluster::clusterGet(resources::OstrelEndpoint& endpoint, sdk::cli::Context& c, bool json) {
+  if (c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui_);
+  const std::string& name = c.Args()[0];
+  bool show_resources = !json && GetFlag("showResources", c);
+
+  if (!json) {
+    if (show_resources) {
+      ui_.Say("Retrieving cluster %s and all it's resources...", {EntityNameColor(name)});
+    } else {
+      ui_.Say("Retrieving cluster %s...", {EntityNameColor(name)});
+    }
+  }
+
+  model::Cluster cluster;
+  if (MaybeError err = endpoint.GetCluster(name, show_resources, &cluster)) {
+    FailWithError(err->message, ui_);
+  }
+  if (json) {
+    WriteJSON(model::ToJSON(cluster), ui_);
+    return;
+  }
+
+  bool outdated = IsOutdated(cluster);
+  std::string version = cluster.master_version;
+  if (outdated) {
+    version =
+        Sprintf("%s* (%s latest)", {cluster.master_version, AdvisoryColor(cluster.target_version)});
+  }
+
+  ui_.Ok();
+  ui_.Say("");
+  const struct {
+    const char* label;
+    const char* separator;
+    std::string value;
+  } rows[] = {
+      {"Name:", "\t\t\t", cluster.name},
+      {"ID:", "\t\t\t", cluster.id},
+      {"State:", "\t\t\t", cluster.state},
+      {"Created:", "\t\t", cluster.created_date},
+      {"Datacenter:", "\t\t", cluster.data_center},
+      {"Master URL:", "\t\t", cluster.server_url},
+      {"Ingress subdomain:", "\t", cluster.ingress_hostname},
+      {"Ingress secret:", "\t\t", cluster.ingress_secret_name},
+      {"Workers:", "\t\t", std::to_string(cluster.worker_count)},
+      {"Version:", "\t\t", version},
+  };
+  for (const auto& row : rows) {
+    ui_.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
+  }
+
+  if (outdated) SayUpdateNote(ui_, cluster.target_version);
+
+  if (!cluster.addons.empty()) {
+    ui_.Say("");
+    ui_.Say("%s", {HeaderColor("Addons")});
+    std::unique_ptr<sdk::terminal::Table> table = ui_.Table({"Name", "Enabled"});
+    for (const model::Addon& addon : cluster.addons)
+      table->Add({addon.name, BoolText(addon.enabled)});
+    table->Print();
+  }
+
+  if (show_resources && !cluster.vlans.empty()) {
+    ui_.Say("");
+    ui_.Say("%s", {HeaderColor("VLANs")});
+    std::unique_ptr<sdk::terminal::Table> table =
+        ui_.Table({"VLAN ID", "Subnet CIDR", "Public", "User-managed"});
+    for (const model::VlanConfigField& vlan : cluster.vlans) {
+      for (const model::SubnetConfigField& subnet : vlan.subnets) {
+        table->Add({vlan.id, subnet.cidr, BoolText(subnet.is_public), BoolText(subnet.is_byoip)});
+      }
+    }
+    table->Print();
+  }
+}
+
+void Cluster::kubeVersions(resources::OstrelEndpoint& endpoint, bool json, bool silent) {
+  model::KubeVersions versions;
+  if (MaybeError err = endpoint.GetKubeVersions(&versions)) FailWithError(err->message, ui_);
+  if (json) {
+    WriteJSON(model::ToJSON(versions), ui_);
+    return;
+  }
+
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (silent) {
+    table = ui_.Table({""});
+  } else {
+    ui_.Ok();
+    table = ui_.Table({"Version"});
+  }
+  for (const model::KubeVersion& version : versions) {
+    table->Add({model::ToString(version) + (version.is_default ? " (default)" : "")});
+  }
+  table->Print();
+}
+
+}  // namespace tq::plugin::commands
