@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/i18n/i18n.h"
+#include "plugin/resources/settings.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::models {
@@ -67,7 +68,7 @@ Flag Int(const std::string& name, const std::string& id) {
 
 Flag Workers() {
   return {"workers", FlagKind::kText,
-          i18n::T(kWorkers, {{"WorkerNum", std::to_string(DefaultWorkerNum)}})};
+          i18n::T(kWorkers, {{"WorkerNum", std::to_string(resources::DefaultWorkerNum)}})};
 }
 
 Flag AlbID() {

@@ -7,9 +7,6 @@
 
 namespace tq::plugin::models {
 
-/// The number of workers of a new cluster or worker pool when none is given.
-inline constexpr int DefaultWorkerNum = 1;
-
 /// The 43 command definitions in definition order, with descriptions translated by the
 /// plug-in's `T` as bound now. Builds a fresh list on every call; use `CLICommands`.
 std::vector<sdk::cli::Command> MakeCLICommands();
