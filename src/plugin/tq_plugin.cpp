@@ -57,11 +57,6 @@ MaybeError TqPlugin::GetMetadata(sdk::plugin::PluginMetadata* out) {
   return std::nullopt;
 }
 
-int TqPlugin::Run(sdk::plugin::PluginContext&, const std::vector<std::string>&) {
-  std::cerr << kPluginName << ": command mode is not available in this build yet\n";
-  return 1;
-}
-
 int Main(int argc, char** argv) {
   DynamicBuildNumber = PluginBuildNumber;
   if (auto err = StartUp()) {

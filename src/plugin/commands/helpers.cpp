@@ -1,10 +1,8 @@
 #include "plugin/commands/helpers.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 
+#include "plugin/date_time.h"
 #include "plugin/models/help_template.h"
 #include "plugin/resources/config.h"
 #include "plugin/resources/ostrel_endpoint.h"
@@ -21,55 +19,6 @@ namespace {
 
 [[noreturn]] void StopCommand() {
   throw sdk::plugin::CommandStop("");
-}
-
-bool IsDigits(const std::string& text, size_t pos, size_t count) {
-  if (pos + count > text.size()) return false;
-  for (size_t i = pos; i < pos + count; ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
-int Digits(const std::string& text, size_t pos, size_t count) {
-  return std::atoi(text.substr(pos, count).c_str());
-}
-
-// "2006-01-02T15:04:05-0700", with optional fractional seconds as the usual parsers take
-// them.
-std::optional<std::chrono::system_clock::time_point> ParseNumericZoneTime(const std::string& text) {
-  if (!IsDigits(text, 0, 4) || text.size() < 24 || text[4] != '-' || !IsDigits(text, 5, 2) ||
-      text[7] != '-' || !IsDigits(text, 8, 2) || text[10] != 'T' || !IsDigits(text, 11, 2) ||
-      text[13] != ':' || !IsDigits(text, 14, 2) || text[16] != ':' || !IsDigits(text, 17, 2))
-    return std::nullopt;
-  size_t pos = 19;
-  if (pos < text.size() && text[pos] == '.') {
-    size_t start = ++pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    if (pos == start) return std::nullopt;
-  }
-  if (pos + 5 != text.size() || (text[pos] != '+' && text[pos] != '-') ||
-      !IsDigits(text, pos + 1, 4))
-    return std::nullopt;
-  int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
-  int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
-  int zone_hours = Digits(text, pos + 1, 2), zone_minutes = Digits(text, pos + 3, 2);
-  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDaysIn[month - 1] || hour > 23 || minute > 59 ||
-      second > 59 || zone_minutes > 59)
-    return std::nullopt;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month == 2 && day == 29 && !leap) return std::nullopt;
-  std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                                   std::chrono::day(day)};
-  auto seconds = std::chrono::sys_days(date).time_since_epoch() + std::chrono::hours(hour) +
-                 std::chrono::minutes(minute) + std::chrono::seconds(second);
-  auto offset = std::chrono::hours(zone_hours) + std::chrono::minutes(zone_minutes);
-  if (text[pos] == '+')
-    seconds -= offset;
-  else
-    seconds += offset;
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds));
 }
 
 }  // namespace
@@ -182,7 +131,7 @@ bool isDedicated(sdk::plugin::PluginContext& context, sdk::terminal::UI&) {
   if (!cached.empty()) {
     if (std::optional<bool> answer = ParseBool(cached)) return *answer;
     sdk::trace::Log({"An error occurred while checking if the config is dedicated " +
-                     Sprintf("strconv.ParseBool: parsing %q: invalid syntax", {cached})});
+                     Sprintf("parsing %q: invalid syntax", {cached})});
   }
   bool dedicated = false;
   resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");

@@ -1,0 +1,114 @@
+#include "plugin/run_sequence.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "plugin/commands/cli_app.h"
+#include "plugin/commands/endpoint_validation.h"
+#include "plugin/commands/helpers.h"
+#include "plugin/models/help_template.h"
+#include "plugin/resources/config.h"
+#include "plugin/resources/settings.h"
+#include "plugin/tq_plugin.h"
+#include "plugin/update_reminder.h"
+#include "plugin/user_messages.h"
+#include "sdk/cli/app.h"
+#include "sdk/plugin/command_stop.h"
+#include "sdk/trace/stream_logger.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin {
+
+namespace {
+
+bool ParseExitStatus(const std::string& text, int* status) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, *status);
+  return begin != end && ec == std::errc() && ptr == end;
+}
+
+void OpenTrace(const sdk::plugin::PluginContext& context) {
+  const char* env = std::getenv("CORVEL_TRACE");
+  std::string setting = env != nullptr && *env != '\0' ? env : context.Trace();
+  sdk::trace::SetLogger(sdk::trace::NewLogger(setting));
+}
+
+void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
+  sdk::plugin::PluginConfig& config = context.PluginConfig();
+  sdk::trace::Logf("Performing auto-init");
+  if (commands::IsNewLogin(context)) {
+    (void)resources::SetConfig(resources::ManualInitKey, "false", config);
+    sdk::trace::Logf("New login");
+    (void)config.Erase(resources::RegionKey);
+    sdk::trace::Log({"unsetting the stored region as its a new login"});
+  }
+  std::string endpoint;
+  bool insecure = false;
+  if (commands::IsInit(context)) {
+    endpoint = resources::GetConfigWithDefault(resources::OstrelEndpointKey, "", config);
+    sdk::trace::Logf("Retained endpoint: %s", {endpoint});
+    if (endpoint == resources::OstrelEndpointKey) endpoint.clear();
+    insecure = true;
+  }
+  sdk::trace::Logf("Validate endpoint: %s", {endpoint});
+  commands::ValidateOstrelEndpoint(context, ui, endpoint, insecure, /*silent=*/true);
+}
+
+int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+               sdk::terminal::UI& ui, std::ostream& err) {
+  if (!args.empty() && args[0] != "init") AutoInit(context, ui);
+  if (!commands::IsFlag("export", args) && !commands::IsFlag("s", args)) {
+    CheckMessages(context, ui);
+    CheckPluginVersion(context, ui);
+  }
+  sdk::cli::App app = commands::GetCLIApp(context, ui);
+  app.command_help_template = models::HelpTemplate();
+  std::vector<std::string> line{"kube"};
+  line.insert(line.end(), args.begin(), args.end());
+  int status = sdk::cli::RunApp(app, line, ui.Writer(), err);
+  ui.Writer().flush();
+  // Only an unknown command ends the process with its own status; help and usage reports
+  // count as done.
+  return status == 3 ? 3 : 0;
+}
+
+}  // namespace
+
+int RecoverFromFailure(const std::string& text, std::ostream& out) {
+  int status = 0;
+  if (ParseExitStatus(text, &status)) return status;
+  out << text << "\n";
+  out.flush();
+  return 1;
+}
+
+int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+                sdk::terminal::UI* ui, std::ostream* err) {
+  std::unique_ptr<sdk::terminal::UI> std_ui;
+  int status = 0;
+  try {
+    OpenTrace(context);
+    if (ui == nullptr) {
+      std_ui = sdk::terminal::NewStdUI();
+      ui = std_ui.get();
+    }
+    status = RunCommand(context, args, *ui, err != nullptr ? *err : std::cerr);
+  } catch (const sdk::plugin::CommandStop& stop) {
+    status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : std::cout);
+  } catch (const std::exception& e) {
+    status = RecoverFromFailure(e.what(), ui != nullptr ? ui->Writer() : std::cout);
+  }
+  (void)sdk::trace::CloseLogger();
+  return status;
+}
+
+int TqPlugin::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
+  return RunSequence(context, args);
+}
+
+}  // namespace tq::plugin

@@ -1,0 +1,26 @@
+// What the plug-in does for every command line: the trace, the UI, the automatic
+// endpoint initialisation, the messages and the reminder, the command, and the exit status.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sdk/plugin/plugin_context.h"
+#include "sdk/terminal/ui.h"
+
+namespace tq::plugin {
+
+/// Runs one command line and returns the exit status: 0 after a command, help or a usage
+/// report, 3 for an unknown command, 1 after a failure (or the failure's own status when
+/// its text is a decimal integer). `ui` is the standard terminal UI when null; `err`
+/// receives the parser's unknown-command message (standard error when null). The trace
+/// log is closed last.
+int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+                sdk::terminal::UI* ui = nullptr, std::ostream* err = nullptr);
+
+/// The recovery step for a failure with `text`: a decimal integer is the exit status;
+/// anything else is written to `out` with a line feed and gives 1.
+int RecoverFromFailure(const std::string& text, std::ostream& out);
+
+}  // namespace tq::plugin
