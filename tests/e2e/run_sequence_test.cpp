@@ -44,8 +44,9 @@ TEST_F(RunSequence, InitWithPlainHTTPNeedsInsecureAndIsThenKept) {
   const std::string url = session_.emulator().url();
 
   ProcessResult r = session_.Run({"init", "--host", url, "-s"});
-  EXPECT_EQ(r.out, "FAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " + url +
-                       "\n\n\n");
+  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url +
+                       "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " +
+                       url + "\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
 
@@ -99,14 +100,22 @@ TEST_F(RunSequence, ANewHostLoginResetsManualInitAndRegion) {
   const std::string host_endpoint = Settings()["api-cv-endpoint"];
   PatchSettings(Json{{"region", "eu-de"}, {"api-cv-endpoint", "https://api.elsewhere.example"}});
 
-  // The default endpoint is validated again; the override keeps it on the emulator.
-  ProcessResult r = session_.Run({"clusters"}, {{"api-tq-endpoint", session_.emulator().url()}});
-  EXPECT_EQ(r.out, kEmptyListing);
-  EXPECT_EQ(r.exit_status, 0);
+  // A new login validates the built-in production endpoint again, which is not reachable
+  // from the tests: the run fails and marks the endpoint failed, after the reset.
+  ProcessResult r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, "FAILED\nThe endpoint could not be accessed. Try again later.\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
   Json settings = Settings();
   EXPECT_EQ(settings["api-manual-init"], "false");
   EXPECT_FALSE(settings.contains("region")) << settings;
   EXPECT_EQ(settings["api-cv-endpoint"], host_endpoint);
+  EXPECT_EQ(settings["api-tq-endpoint"], "api-tq-endpoint");
+
+  // init puts it back on the emulator.
+  r = session_.Run({"init", "--host", session_.emulator().url(), "--insecure", "-s"});
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  r = session_.Run({"clusters"});
+  EXPECT_EQ(r.out, kEmptyListing);
 }
 
 TEST_F(RunSequence, TheUpdateReminderIsShownOnceThenCached) {
