@@ -4,4 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 cd build
+# Tests talk to loopback only: any other host goes to a proxy that is not there, so no
+# name is ever looked up outside this machine.
+export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 NO_PROXY=localhost
+unset https_proxy http_proxy no_proxy ALL_PROXY all_proxy
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

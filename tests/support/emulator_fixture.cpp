@@ -199,6 +199,9 @@ std::string EmulatorSession::Login(const std::vector<std::string>& extra) {
   return "login failed (" + std::to_string(r.exit_status) + "): " + r.err + r.start_error;
 }
 
+// Nothing listens on the discard port of the loopback interface.
+constexpr char kDeadProxy[] = "http://127.0.0.1:9";
+
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env) const {
   ProcessSpec spec;
@@ -208,13 +211,17 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                     "CORVEL_CLI",        "LC_ALL",
                     "LC_MESSAGES",       "LANGUAGE",
                     "CORVEL_TQ_TIMEOUT", "http_proxy",
-                    "https_proxy",       "HTTP_PROXY",
-                    "HTTPS_PROXY",       "ALL_PROXY",
-                    "all_proxy"};
+                    "https_proxy",       "no_proxy",
+                    "ALL_PROXY",         "all_proxy"};
+  // Tests talk to loopback only: any other host (the built-in service endpoint, say) is
+  // sent to a proxy that is not there, so no name is ever looked up outside.
   spec.env = {{"CORVEL_HOME", home_},
               {"CORVEL_COLOR", "false"},
               {"LANG", "C"},
-              {"TQ_PLUGIN_REPOSITORY_URL", emulator_.url()}};
+              {"TQ_PLUGIN_REPOSITORY_URL", emulator_.url()},
+              {"HTTPS_PROXY", kDeadProxy},
+              {"HTTP_PROXY", kDeadProxy},
+              {"NO_PROXY", "localhost"}};
   if (!emulator_.ca_file().empty()) spec.env["SSL_CERT_FILE"] = emulator_.ca_file();
   for (const auto& [name, value] : env) spec.env[name] = value;
   spec.timeout_seconds = 30;
