@@ -36,7 +36,7 @@ TEST(PluginLocaleTest, HostLocaleWinsAndUnknownSpellingsAreNormalised) {
       {"en_US", "en_US"},
       {"fr_FR", "fr_FR"},
       {"en-US", "en_US"},
-      {"ja_JP", "ja_JA"},  // as long as no catalogue of that name is shipped
+      {"ja_JP", "ja_JP"},  // a shipped catalogue, used as named
       {"zh_Hant", "zh_Hant"},
       {"zh-tw", "zh_Hant"},
       {"it", "it_IT"},
