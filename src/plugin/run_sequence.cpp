@@ -66,7 +66,8 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
     CheckMessages(context, ui);
     CheckPluginVersion(context, ui);
   }
-  sdk::cli::App app = commands::GetCLIApp(context, ui);
+  commands::Factory factory{ui, context};
+  sdk::cli::App app = commands::GetCLIApp(factory);
   app.command_help_template = models::HelpTemplate();
   std::vector<std::string> line{"kube"};
   line.insert(line.end(), args.begin(), args.end());

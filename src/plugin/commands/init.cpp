@@ -8,12 +8,12 @@
 namespace tq::plugin::commands {
 
 // The catalogue also declares `u` and `p`; they are not read.
-void Init::Run(sdk::cli::Context& c) {
-  std::string host = c.String("host");
-  bool insecure = c.Bool("insecure");
-  ValidateOstrelEndpoint(context_, ui_, host, insecure, /*silent=*/false);
+void RunInit(Invocation& in) {
+  std::string host = in.c.String("host");
+  bool insecure = in.c.Bool("insecure");
+  ValidateOstrelEndpoint(in.f.context, in.ui(), host, insecure, /*silent=*/false);
 
-  sdk::plugin::PluginConfig& config = context_.PluginConfig();
+  sdk::plugin::PluginConfig& config = in.f.context.PluginConfig();
   (void)resources::SetConfig(resources::ManualInitKey, "true", config);
   (void)resources::SetConfig(resources::IsDedicatedKey, "", config);
   (void)config.Erase(resources::RegionKey);

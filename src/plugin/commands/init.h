@@ -1,24 +1,10 @@
-// The Init command handler: fixing the service endpoint by hand.
+// The init command: fixing the service endpoint by hand.
 #pragma once
 
-#include "sdk/cli/app.h"
-#include "sdk/plugin/plugin_context.h"
-#include "sdk/terminal/ui.h"
+#include "plugin/commands/registry.h"
 
 namespace tq::plugin::commands {
 
-/// Serves `init`. Holds only the UI and the context.
-class Init {
- public:
-  Init(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) : ui_(ui), context_(context) {}
-
-  /// Runs the command named in `c`; a name it does not serve does nothing. Failures end the
-  /// command through the failure helpers.
-  void Run(sdk::cli::Context& c);
-
- private:
-  sdk::terminal::UI& ui_;
-  sdk::plugin::PluginContext& context_;
-};
+void RunInit(Invocation& in);
 
 }  // namespace tq::plugin::commands

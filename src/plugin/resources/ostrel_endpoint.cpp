@@ -90,11 +90,15 @@ rest::Request OstrelEndpoint::newRequest(const std::string& method, const std::s
 }
 
 rest::Client OstrelEndpoint::client() {
+  rest::Client client;
+  if (transport) {
+    client.http_client = transport;
+    return client;
+  }
   if (!http_client_) {
     http_client_ = std::make_unique<rest::HTTPClient>(
         rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout())));
   }
-  rest::Client client;
   client.http_client = http_client_.get();
   return client;
 }

@@ -85,6 +85,9 @@ class OstrelEndpoint {
   std::string fundara_api_key;
   /// The context the endpoint was built from (region, token refresh); not owned.
   sdk::plugin::PluginContext* context = nullptr;
+  /// The transport to send through instead of a libcurl client of its own (tests put a
+  /// fake here); not owned.
+  sdk::rest::HTTPClient* transport = nullptr;
   /// How the endpoint waits after a token refresh before using the new token.
   std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
     std::this_thread::sleep_for(d);
@@ -98,8 +101,9 @@ class OstrelEndpoint {
   sdk::rest::Request newRequest(const std::string& method, const std::string& path,
                                 const Json* body) const;
 
-  /// The REST client over this endpoint's HTTP client, created on first use with the
-  /// resource time-out on every phase and kept for the endpoint's lifetime.
+  /// The REST client over `transport` when set, else over this endpoint's HTTP client,
+  /// created on first use with the resource time-out on every phase and kept for the
+  /// endpoint's lifetime.
   sdk::rest::Client client();
 
   /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).

@@ -1,15 +1,10 @@
-#include "plugin/commands/cluster.h"
+#include "plugin/commands/cluster/cluster.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "plugin/commands/command_fixture.h"
 
-#include "sdk/plugin/command_stop.h"
-#include "sdk/terminal/color.h"
-#include "support/fake_context.h"
-#include "support/http_server.h"
-
-namespace tq::plugin::commands {
+namespace tq::plugin::commands::cluster {
 namespace {
 
 TEST(IsOutdated, ComparesTheTargetAsASubstringOfTheMasterVersion) {
@@ -34,85 +29,49 @@ TEST(IsOutdated, ComparesTheTargetAsASubstringOfTheMasterVersion) {
             "https://docs.cloud.nuvari.com/docs/containers/tq_cluster.html#tq_cluster_update");
 }
 
-class ClusterHandler : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sdk::terminal::SetColorsEnabled(false);
-    context_.account.GUID = "acc-1";
-    context_.iam_token = "Bearer not-a-jwt";
-    context_.fake_config()->data["api-is-dedicated"] = "false";
-  }
+using ClusterCommands = test::CommandTest;
 
-  // Runs `name` with the switches given and the arguments; returns what was printed and
-  // whether the command stopped.
-  std::string Run(const std::string& name, std::map<std::string, std::string> values,
-                  std::vector<std::string> args, bool* stopped) {
-    sdk::cli::Command command;
-    command.name = name;
-    for (const char* flag : {"json", "s", "showResources"}) {
-      command.flags.push_back({flag, sdk::cli::FlagKind::kSwitch, ""});
-    }
-    sdk::cli::Context c(command, std::move(values), std::move(args));
-    std::istringstream in;
-    std::ostringstream out;
-    std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
-    *stopped = false;
-    try {
-      Cluster(*ui, context_).Run(c);
-    } catch (const sdk::plugin::CommandStop&) {
-      *stopped = true;
-    }
-    return out.str();
-  }
-
-  test::FakeContext context_;
-};
-
-TEST_F(ClusterHandler, EveryCommandNeedsALogin) {
-  context_.account.GUID = "";
-  bool stopped = false;
-  EXPECT_EQ(Run("clusters", {}, {}, &stopped),
-            "FAILED\nThe client is not yet configured. Run `cv login`.\n\n");
-  EXPECT_TRUE(stopped);
+TEST_F(ClusterCommands, EveryCommandNeedsALogin) {
+  context.account.GUID = "";
+  Result r = Run({"clusters"});
+  EXPECT_EQ(r.out, "FAILED\nThe client is not yet configured. Run `cv login`.\n\n");
+  EXPECT_TRUE(r.failed);
 }
 
-TEST_F(ClusterHandler, ClustersAndKubeVersionsReadTheServiceOverLoopback) {
-  test::HTTPServer server;
-  std::vector<std::string> paths;
-  server.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-    paths.push_back(req.path);
-    if (req.path == "/v1/clusters") {
-      res.set_content(
-          R"([{"id":"x1","name":"one","state":"normal","createdDate":"soon","workerCount":0,)"
-          R"("dataCenter":"dal10","masterKubeVersion":"1.8.15","targetVersion":"1.9.7"}])",
-          "application/json");
-    } else if (req.path == "/v1/kube-versions") {
-      res.set_content(R"([{"major":1,"minor":9,"patch":7,"default":true}])", "application/json");
-    } else {
-      res.status = 404;
-    }
-  });
-  server.Start();
-  context_.fake_config()->data["api-tq-endpoint"] = server.URL();
+TEST_F(ClusterCommands, ClustersListsWithBlankHeadingsAndTheUpdateNote) {
+  http.On("GET", "/v1/clusters", 200,
+          R"([{"id":"x1","name":"one","state":"normal","createdDate":"2017-08-01T09:30:00+0000",)"
+          R"("workerCount":0,"dataCenter":"dal10","masterKubeVersion":"1.8.15",)"
+          R"("targetVersion":"1.9.7"}])");
+  Result r = Run({"clusters", "-s"});
+  EXPECT_EQ(r.out, std::string(49, ' ') + "\n" +
+                       "one   x1   normal   2 hours ago   0   dal10   1.8.15*   \n"
+                       "\n"
+                       "* Run cluster-update to update to version 1.9.7. For update steps and "
+                       "Kubernetes version notes, see the docs: " +
+                       ClusterUpdateLink() + "\n\n");
+  EXPECT_FALSE(r.failed);
+}
 
-  bool stopped = false;
-  EXPECT_EQ(Run("clusters", {{"s", "true"}}, {"ignored"}, &stopped),
-            std::string(42, ' ') + "\n" +
-                "one   x1   normal   soon   0   dal10   1.8.15*   \n"
-                "\n"
-                "* Run cluster-update to update to version 1.9.7. For update steps and Kubernetes "
-                "version notes, see the docs: " +
-                ClusterUpdateLink() + "\n\n");
-  EXPECT_FALSE(stopped);
-  EXPECT_EQ(Run("kube-versions", {}, {}, &stopped), "OK\nVersion   \n1.9.7 (default)   \n");
-  EXPECT_EQ(Run("kube-versions", {{"json", "true"}}, {}, &stopped),
+TEST_F(ClusterCommands, KubeVersionsAsTableAndJSON) {
+  http.On("GET", "/v1/kube-versions", 200, R"([{"major":1,"minor":9,"patch":7,"default":true}])",
+          2);
+  EXPECT_EQ(Run({"kube-versions"}).out, "OK\nVersion   \n1.9.7 (default)   \n");
+  EXPECT_EQ(Run({"kube-versions", "--json"}).out,
             "[\n    {\n        \"major\": 1,\n        \"minor\": 9,\n        \"patch\": 7,\n"
             "        \"default\": true\n    }\n]");
-  // A command this handler does not serve does nothing.
-  EXPECT_EQ(Run("workers", {}, {}, &stopped), "");
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{"/v1/clusters", "/v1/kube-versions", "/v1/kube-versions"}));
+}
+
+TEST_F(ClusterCommands, ServiceErrorEndsWithTheIncident) {
+  http.On("GET", "/v1/clusters/nope?showResources=false", 404,
+          R"({"incidentID":"i-1","code":"E0006","description":"The cluster could not be found.",)"
+          R"("type":"BadRequest"})");
+  Result r = Run({"cluster-get", "nope"});
+  EXPECT_EQ(r.out,
+            "Retrieving cluster nope...\nFAILED\n\nThe cluster could not be found. (E0006)\n"
+            "Incident ID: i-1\n");
+  EXPECT_TRUE(r.failed);
 }
 
 }  // namespace
-}  // namespace tq::plugin::commands
+}  // namespace tq::plugin::commands::cluster

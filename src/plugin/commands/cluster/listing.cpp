@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "plugin/commands/cluster.h"
+#include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/i18n/i18n.h"
+#include "plugin/resources/settings.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
 
-namespace tq::plugin::commands {
+namespace tq::plugin::commands::cluster {
 
 namespace {
 
@@ -35,21 +36,30 @@ void SayUpdateNote(sdk::terminal::UI& ui, const std::string& target_version) {
 
 }  // namespace
 
-void Cluster::clusters(resources::OstrelEndpoint& endpoint, bool json, bool silent) {
+std::string ClusterUpdateLink() {
+  return std::string(resources::DocsHost) + "/docs/containers/tq_cluster.html#tq_cluster_update";
+}
+
+bool IsOutdated(const model::Cluster& cluster) {
+  return cluster.master_version.find(cluster.target_version) == std::string::npos;
+}
+
+void Clusters(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
   model::Clusters list;
-  if (MaybeError err = endpoint.GetAllClusters(&list)) FailWithError(err->message, ui_);
-  if (json) {
-    WriteJSON(model::ToJSON(list), ui_);
+  if (MaybeError err = in.endpoint.GetAllClusters(&list)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(list), ui);
     return;
   }
 
   std::unique_ptr<sdk::terminal::Table> table;
-  if (silent) {
-    table = ui_.Table(std::vector<std::string>(7));
+  if (in.silent) {
+    table = ui.Table(std::vector<std::string>(7));
     sdk::trace::Log({"Set header to blank"});
   } else {
-    ui_.Ok();
-    table = ui_.Table({"Name", "ID", "State", "Created", "Workers", "Datacenter", "Version"});
+    ui.Ok();
+    table = ui.Table({"Name", "ID", "State", "Created", "Workers", "Datacenter", "Version"});
   }
 
   std::string target_version;
@@ -63,33 +73,36 @@ void Cluster::clusters(resources::OstrelEndpoint& endpoint, bool json, bool sile
     }
     table->Add({GetDisplayParameter(cluster.name), GetDisplayParameter(cluster.id),
                 GetDisplayParameter(cluster.state),
-                GetDisplayParameter(humanizeDate(cluster.created_date)),
+                GetDisplayParameter(humanizeDate(cluster.created_date, in.f.now())),
                 GetDisplayParameter(std::to_string(cluster.worker_count)),
                 GetDisplayParameter(cluster.data_center), GetDisplayParameter(version)});
   }
   table->Print();
-  if (outdated) SayUpdateNote(ui_, target_version);
+  if (outdated) SayUpdateNote(ui, target_version);
 }
 
-void Cluster::clusterGet(resources::OstrelEndpoint& endpoint, sdk::cli::Context& c, bool json) {
-  if (c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui_);
+void ClusterGet(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const sdk::cli::Context& c = in.c;
+  bool json = in.json;
+  if (c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui);
   const std::string& name = c.Args()[0];
   bool show_resources = !json && GetFlag("showResources", c);
 
   if (!json) {
     if (show_resources) {
-      ui_.Say("Retrieving cluster %s and all it's resources...", {EntityNameColor(name)});
+      ui.Say("Retrieving cluster %s and all it's resources...", {EntityNameColor(name)});
     } else {
-      ui_.Say("Retrieving cluster %s...", {EntityNameColor(name)});
+      ui.Say("Retrieving cluster %s...", {EntityNameColor(name)});
     }
   }
 
   model::Cluster cluster;
-  if (MaybeError err = endpoint.GetCluster(name, show_resources, &cluster)) {
-    FailWithError(err->message, ui_);
+  if (MaybeError err = in.endpoint.GetCluster(name, show_resources, &cluster)) {
+    FailWithError(err->message, ui);
   }
-  if (json) {
-    WriteJSON(model::ToJSON(cluster), ui_);
+  if (in.json) {
+    WriteJSON(model::ToJSON(cluster), ui);
     return;
   }
 
@@ -100,8 +113,8 @@ void Cluster::clusterGet(resources::OstrelEndpoint& endpoint, sdk::cli::Context&
         Sprintf("%s* (%s latest)", {cluster.master_version, AdvisoryColor(cluster.target_version)});
   }
 
-  ui_.Ok();
-  ui_.Say("");
+  ui.Ok();
+  ui.Say("");
   const struct {
     const char* label;
     const char* separator;
@@ -119,25 +132,25 @@ void Cluster::clusterGet(resources::OstrelEndpoint& endpoint, sdk::cli::Context&
       {"Version:", "\t\t", version},
   };
   for (const auto& row : rows) {
-    ui_.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
+    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
   }
 
-  if (outdated) SayUpdateNote(ui_, cluster.target_version);
+  if (outdated) SayUpdateNote(ui, cluster.target_version);
 
   if (!cluster.addons.empty()) {
-    ui_.Say("");
-    ui_.Say("%s", {HeaderColor("Addons")});
-    std::unique_ptr<sdk::terminal::Table> table = ui_.Table({"Name", "Enabled"});
+    ui.Say("");
+    ui.Say("%s", {HeaderColor("Addons")});
+    std::unique_ptr<sdk::terminal::Table> table = ui.Table({"Name", "Enabled"});
     for (const model::Addon& addon : cluster.addons)
       table->Add({addon.name, BoolText(addon.enabled)});
     table->Print();
   }
 
   if (show_resources && !cluster.vlans.empty()) {
-    ui_.Say("");
-    ui_.Say("%s", {HeaderColor("VLANs")});
+    ui.Say("");
+    ui.Say("%s", {HeaderColor("VLANs")});
     std::unique_ptr<sdk::terminal::Table> table =
-        ui_.Table({"VLAN ID", "Subnet CIDR", "Public", "User-managed"});
+        ui.Table({"VLAN ID", "Subnet CIDR", "Public", "User-managed"});
     for (const model::VlanConfigField& vlan : cluster.vlans) {
       for (const model::SubnetConfigField& subnet : vlan.subnets) {
         table->Add({vlan.id, subnet.cidr, BoolText(subnet.is_public), BoolText(subnet.is_byoip)});
@@ -147,20 +160,21 @@ void Cluster::clusterGet(resources::OstrelEndpoint& endpoint, sdk::cli::Context&
   }
 }
 
-void Cluster::kubeVersions(resources::OstrelEndpoint& endpoint, bool json, bool silent) {
+void KubeVersions(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
   model::KubeVersions versions;
-  if (MaybeError err = endpoint.GetKubeVersions(&versions)) FailWithError(err->message, ui_);
-  if (json) {
-    WriteJSON(model::ToJSON(versions), ui_);
+  if (MaybeError err = in.endpoint.GetKubeVersions(&versions)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(versions), ui);
     return;
   }
 
   std::unique_ptr<sdk::terminal::Table> table;
-  if (silent) {
-    table = ui_.Table({""});
+  if (in.silent) {
+    table = ui.Table({""});
   } else {
-    ui_.Ok();
-    table = ui_.Table({"Version"});
+    ui.Ok();
+    table = ui.Table({"Version"});
   }
   for (const model::KubeVersion& version : versions) {
     table->Add({model::ToString(version) + (version.is_default ? " (default)" : "")});
@@ -168,4 +182,4 @@ void Cluster::kubeVersions(resources::OstrelEndpoint& endpoint, bool json, bool 
   table->Print();
 }
 
-}  // namespace tq::plugin::commands
+}  // namespace tq::plugin::commands::cluster

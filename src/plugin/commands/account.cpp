@@ -1,0 +1,41 @@
+#include "plugin/commands/account.h"
+
+#include "plugin/commands/failure.h"
+#include "plugin/commands/flags.h"
+#include "plugin/resources/config.h"
+#include "plugin/resources/ostrel_endpoint.h"
+#include "plugin/resources/settings.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands {
+
+bool AssertConfigured(const sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
+  std::string guid = context.Account().GUID;
+  if (!guid.empty()) return true;
+  sdk::trace::Log({"Account ID is missing " + guid});
+  FailWithError("The client is not yet configured. Run `cv login`.", ui);
+}
+
+bool isDedicated(sdk::plugin::PluginContext& context, sdk::terminal::UI&,
+                 sdk::rest::HTTPClient* transport) {
+  sdk::plugin::PluginConfig& config = context.PluginConfig();
+  std::string cached = resources::GetConfigWithDefault(resources::IsDedicatedKey, "", config);
+  if (!cached.empty()) {
+    if (std::optional<bool> answer = ParseBool(cached)) return *answer;
+    sdk::trace::Log({"An error occurred while checking if the config is dedicated " +
+                     Sprintf("parsing %q: invalid syntax", {cached})});
+  }
+  bool dedicated = false;
+  resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");
+  endpoint.transport = transport;
+  if (MaybeError err = endpoint.IsDedicated(&dedicated)) {
+    sdk::trace::Log(
+        {"An error occurred while checking if the config is dedicated " + err->message});
+    dedicated = false;
+  }
+  (void)resources::SetConfig(resources::IsDedicatedKey, dedicated ? "true" : "false", config);
+  return dedicated;
+}
+
+}  // namespace tq::plugin::commands

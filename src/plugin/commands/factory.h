@@ -1,0 +1,30 @@
+// What every command gets from outside itself, so a command runs the same in the
+// executable and in a test with captured output and a fake transport.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/plugin/plugin_context.h"
+#include "sdk/rest/transport.h"
+#include "sdk/terminal/ui.h"
+
+namespace tq::plugin::commands {
+
+struct Factory {
+  sdk::terminal::UI& ui;
+  sdk::plugin::PluginContext& context;
+  std::function<std::chrono::system_clock::time_point()> now = [] {
+    return std::chrono::system_clock::now();
+  };
+  /// The transport of every service request; null lets each endpoint make its own libcurl
+  /// client. Not owned.
+  sdk::rest::HTTPClient* http = nullptr;
+
+  /// `GetOstrelEndpoint` over this factory's context and transport.
+  resources::OstrelEndpoint Endpoint(const std::string& user = "", const std::string& key = "");
+};
+
+}  // namespace tq::plugin::commands

@@ -1,0 +1,34 @@
+// Failure output: "FAILED", the message or the service's error record, and the end of the
+// command.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "model/error_response.h"
+#include "sdk/cli/app.h"
+#include "sdk/terminal/ui.h"
+
+namespace tq::plugin::commands {
+
+/// Says "FAILED", "Incorrect Usage." and an empty line, prints the help of the command
+/// in `c` and stops the command (`sdk::plugin::CommandStop` with an empty text).
+[[noreturn]] void FailWithUsage(const sdk::cli::Context& c, sdk::terminal::UI& ui);
+
+/// Traces the message, says "FAILED" and then either the service error record that
+/// `message` holds as JSON (`FailWithErrorResponse`) or `message` itself followed by an
+/// empty line; then stops the command (`CommandStop` with an empty text).
+[[noreturn]] void FailWithError(const std::string& message, sdk::terminal::UI& ui);
+
+/// Says an empty line, the description, the recovery command when there is one and the
+/// code in parentheses, then "Incident ID: " and the incident identifier.
+void FailWithErrorResponse(const std::string& incident_id, const std::string& code,
+                           const std::string& description, const std::string& recovery_cli,
+                           const std::string& recovery_ui, const std::string& type,
+                           sdk::terminal::UI& ui);
+
+/// Flattens the error record into `values` under its JSON names; every member is stored,
+/// empty or not.
+void WalkStruct(const model::ErrorResponse& record, std::map<std::string, std::string>* values);
+
+}  // namespace tq::plugin::commands

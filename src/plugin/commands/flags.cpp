@@ -1,0 +1,53 @@
+#include "plugin/commands/flags.h"
+
+#include "plugin/commands/failure.h"
+#include "sdk/encoding/sprintf.h"
+
+namespace tq::plugin::commands {
+
+bool GetFlag(const std::string& name, const sdk::cli::Context& c) {
+  return c.Bool(name);
+}
+
+std::string GetRequiredString(const std::string& name, const std::optional<std::string>& def,
+                              const sdk::cli::Context& c, sdk::terminal::UI& ui) {
+  std::string value = c.String(name);
+  if (!value.empty()) {
+    const char* space = " \t\n\v\f\r";
+    size_t first = value.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return value.substr(first, value.find_last_not_of(space) - first + 1);
+  }
+  if (def) return *def;
+  FailWithError(Sprintf("Parameter --%s is required", {name}), ui);
+}
+
+int GetRequiredInt(const std::string& name, const std::optional<int>& def,
+                   const sdk::cli::Context& c, sdk::terminal::UI& ui) {
+  int value = c.Int(name);
+  if (value != 0) return value;
+  if (def) return *def;
+  FailWithError(Sprintf("Parameter --%s is required", {name}), ui);
+}
+
+bool IsFlag(const std::string& name, const std::vector<std::string>& args) {
+  return StringInSlice("-" + name, args) || StringInSlice("--" + name, args);
+}
+
+bool StringInSlice(const std::string& value, const std::vector<std::string>& list) {
+  for (const std::string& item : list)
+    if (item == value) return true;
+  return false;
+}
+
+std::optional<bool> ParseBool(const std::string& text) {
+  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
+      text == "True")
+    return true;
+  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
+      text == "False")
+    return false;
+  return std::nullopt;
+}
+
+}  // namespace tq::plugin::commands

@@ -1,0 +1,78 @@
+#include "plugin/commands/output.h"
+
+#include <exception>
+
+#include "plugin/date_time.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands {
+
+std::string GetDisplayParameter(const std::string& value) {
+  if (value.empty()) return "-";
+  size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::string trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
+}
+
+void WriteJSON(const Json& value, sdk::terminal::UI& ui) {
+  std::string text;
+  try {
+    text = EncodeJSONIndent(value, "    ");
+  } catch (const std::exception& e) {
+    sdk::trace::Log({std::string("Unable to unmarshal JSON response:\n") + e.what()});
+    text.clear();
+  }
+  ui.Writer() << text;
+  ui.Writer().flush();
+}
+
+std::string humanizeDate(const std::string& value, std::chrono::system_clock::time_point now) {
+  std::optional<std::chrono::system_clock::time_point> then = ParseNumericZoneTime(value);
+  if (!then) return value;
+  using std::chrono::duration_cast;
+  auto diff = now - *then;
+  const char* label = "ago";
+  if (diff < decltype(diff)::zero()) {
+    diff = -diff;
+    label = "from now";
+  }
+  using Seconds = std::chrono::seconds;
+  const long long kMinute = 60, kHour = 3600, kDay = 86400;
+  struct Row {
+    long long bound;     // in seconds
+    const char* format;  // "%d" takes the count
+    long long unit;      // seconds per counted unit; 0 for no count
+  };
+  static const Row kRows[] = {
+      {1, "now", 0},
+      {2, "1 second %s", 0},
+      {kMinute, "%d seconds %s", 1},
+      {2 * kMinute, "1 minute %s", 0},
+      {kHour, "%d minutes %s", kMinute},
+      {2 * kHour, "1 hour %s", 0},
+      {kDay, "%d hours %s", kHour},
+      {2 * kDay, "1 day %s", 0},
+      {7 * kDay, "%d days %s", kDay},
+      {14 * kDay, "1 week %s", 0},
+      {30 * kDay, "%d weeks %s", 7 * kDay},
+      {60 * kDay, "1 month %s", 0},
+      {360 * kDay, "%d months %s", 30 * kDay},
+      {540 * kDay, "1 year %s", 0},
+      {720 * kDay, "2 years %s", 0},
+      {13320 * kDay, "%d years %s", 360 * kDay},
+  };
+  for (const Row& row : kRows) {
+    if (diff >= Seconds(row.bound)) continue;
+    if (row.unit == 0) {
+      if (std::string(row.format) == "now") return "now";
+      return Sprintf(row.format, {label});
+    }
+    long long count = duration_cast<Seconds>(diff).count() / row.unit;
+    return Sprintf(row.format, {count, label});
+  }
+  return Sprintf("a long while %s", {label});
+}
+
+}  // namespace tq::plugin::commands

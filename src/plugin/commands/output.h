@@ -1,0 +1,26 @@
+// Output helpers: table cells, JSON output and relative dates.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "sdk/encoding/json.h"
+#include "sdk/terminal/ui.h"
+
+namespace tq::plugin::commands {
+
+/// A table cell that is never blank: "-" for the empty text, else the text with
+/// surrounding spaces and then leading tabs removed.
+std::string GetDisplayParameter(const std::string& value);
+
+/// Writes `value` as JSON indented by four spaces to the UI's writer, with no line end
+/// after it.
+void WriteJSON(const Json& value, sdk::terminal::UI& ui);
+
+/// The distance between `value` (a date-time such as "2017-08-01T09:30:00+0000") and
+/// `now` as text ("3 hours ago", "1 month from now"); `value` unchanged when it does not
+/// read as such a date-time.
+std::string humanizeDate(const std::string& value, std::chrono::system_clock::time_point now =
+                                                       std::chrono::system_clock::now());
+
+}  // namespace tq::plugin::commands

@@ -1,0 +1,147 @@
+#include "plugin/commands/registry.h"
+
+#include <algorithm>
+
+#include "plugin/commands/cluster/cluster.h"
+#include "plugin/commands/helpers.h"
+#include "plugin/commands/init.h"
+#include "sdk/encoding/sprintf.h"
+
+namespace tq::plugin::commands {
+
+const std::vector<Route>& Routes() {
+  static const std::vector<Route> routes = {
+      {"api", "Auth", Auth, nullptr},
+      {"init", "Init", Init, RunInit},
+      {"region-set", "Auth", Auth, nullptr},
+      {"regions", "Auth", Auth, nullptr},
+      {"region", "Auth", Auth, nullptr},
+      {"cluster-create", "Cluster", Cluster, nullptr},
+      {"cluster-config", "Cluster", Cluster, nullptr},
+      {"cluster-get", "Cluster", Cluster, cluster::ClusterGet},
+      {"clusters", "Cluster", Cluster, cluster::Clusters},
+      {"cluster-rm", "Cluster", Cluster, nullptr},
+      {"cluster-service-bind", "Resource", Resource, nullptr},
+      {"cluster-service-unbind", "Resource", Resource, nullptr},
+      {"cluster-services", "Resource", Resource, nullptr},
+      {"cluster-update", "Cluster", Cluster, nullptr},
+      {"kube-versions", "Cluster", Cluster, cluster::KubeVersions},
+      {"worker-add", "Worker", Worker, nullptr},
+      {"workers", "Worker", Worker, nullptr},
+      {"worker-get", "Worker", Worker, nullptr},
+      {"worker-reboot", "Worker", Worker, nullptr},
+      {"worker-reload", "Worker", Worker, nullptr},
+      {"worker-rm", "Worker", Worker, nullptr},
+      {"worker-update", "Worker", Worker, nullptr},
+      {"locations", "Resource", Resource, nullptr},
+      {"machine-types", "Resource", Resource, nullptr},
+      {"vlans", "Resource", Resource, nullptr},
+      {"subnets", "Resource", Resource, nullptr},
+      {"messages", "Resource", Resource, nullptr},
+      {"cluster-subnet-create", "Cluster", Cluster, nullptr},
+      {"cluster-subnet-add", "Cluster", Cluster, nullptr},
+      {"cluster-user-subnet-add", "Cluster", Cluster, nullptr},
+      {"cluster-user-subnet-rm", "Cluster", Cluster, nullptr},
+      {"webhook-create", "Event", Event, nullptr},
+      {"api-key-reset", "Auth", Auth, nullptr},
+      {"credentials-set", "Auth", Auth, nullptr},
+      {"credentials-unset", "Auth", Auth, nullptr},
+      {"logging-config-get", "Cluster", Cluster, nullptr},
+      {"logging-config-update", "Cluster", Cluster, nullptr},
+      {"logging-config-create", "Cluster", Cluster, nullptr},
+      {"logging-config-rm", "Cluster", Cluster, nullptr},
+      {"alb-types", "Alb", Alb, nullptr},
+      {"albs", "Alb", Alb, nullptr},
+      {"alb-get", "Alb", Alb, nullptr},
+      {"alb-configure", "Alb", Alb, nullptr},
+  };
+  return routes;
+}
+
+const Route* FindRoute(std::string_view name) {
+  for (const Route& route : Routes())
+    if (route.name == name) return &route;
+  return nullptr;
+}
+
+namespace {
+
+// Stands in for a command whose code is not in this build, so it can never look as if it
+// succeeded.
+void NotBuilt(Invocation& in) {
+  FailWithError(Sprintf("The command %s is not available in this build of the plug-in.",
+                        {in.c.command().name}),
+                in.ui());
+}
+
+Invocation Start(Factory& f, sdk::cli::Context& c) {
+  return Invocation{f, c, {}, false, false, false};
+}
+
+}  // namespace
+
+void RunRoute(const Route& route, Factory& f, sdk::cli::Context& c) {
+  route.handler(f, c, route.run ? route.run : NotBuilt);
+}
+
+// The first steps below are observable (which checks and requests run, and in which order),
+// so each handler keeps its own order.
+
+void Cluster(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  AssertConfigured(f.context, f.ui);
+  in.dedicated = isDedicated(f.context, f.ui, f.http);
+  in.endpoint = f.Endpoint();
+  in.json = GetFlag("json", c);
+  in.silent = GetFlag("s", c);
+  run(in);
+}
+
+void Worker(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  AssertConfigured(f.context, f.ui);
+  in.endpoint = f.Endpoint();
+  in.dedicated = isDedicated(f.context, f.ui, f.http);
+  in.json = GetFlag("json", c);
+  in.silent = GetFlag("s", c);
+  run(in);
+}
+
+void Resource(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  AssertConfigured(f.context, f.ui);
+  in.dedicated = isDedicated(f.context, f.ui, f.http);
+  in.endpoint = f.Endpoint();
+  in.json = GetFlag("json", c);
+  in.silent = GetFlag("s", c);
+  run(in);
+}
+
+// Each Auth command checks the login itself where it needs one.
+void Auth(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  run(in);
+}
+
+void Init(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  run(in);
+}
+
+void Event(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  AssertConfigured(f.context, f.ui);
+  in.endpoint = f.Endpoint();
+  run(in);
+}
+
+void Alb(Factory& f, sdk::cli::Context& c, RunFunction run) {
+  Invocation in = Start(f, c);
+  AssertConfigured(f.context, f.ui);
+  in.endpoint = f.Endpoint();
+  in.json = GetFlag("json", c);
+  in.silent = GetFlag("s", c);
+  run(in);
+}
+
+}  // namespace tq::plugin::commands
