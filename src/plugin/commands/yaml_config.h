@@ -1,0 +1,32 @@
+// The YAML file that `--file` names for cluster-create and worker-add.
+#pragma once
+
+#include <string>
+
+#include "sdk/error.h"
+
+namespace tq::plugin::commands {
+
+/// Every key is optional; other keys are ignored.
+struct YamlConfig {
+  std::string name;          // "name"
+  std::string cluster;       // "cluster"
+  std::string data_center;   // "location"
+  bool no_subnet = false;    // "no-subnet"
+  std::string machine_type;  // "machine-type"
+  std::string private_vlan;  // "private-vlan"
+  std::string public_vlan;   // "public-vlan"
+  std::string isolation;     // "hardware"
+  int worker_num = 0;        // "workerNum"
+  std::string kube_version;  // "kube-version"
+};
+
+/// Reads `text` as a YAML mapping. An empty document gives the empty record. Errors name
+/// the line and the key: "yaml: line 3: cannot read \"many\" as an integer for \"workerNum\"".
+MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out);
+
+/// Reads the file at `path` ("open PATH: reason" when it cannot be read) and parses it.
+/// `read_error` tells the caller which of the two steps failed.
+MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_error);
+
+}  // namespace tq::plugin::commands
