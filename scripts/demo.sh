@@ -3,7 +3,8 @@
 # the emulator and runs the cluster commands against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+# Only the plug-in and the emulator: the tests are not needed to try it.
+bash scripts/build.sh -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=ON -- tessaro tessaro-emulator
 
 # A throw-away host directory, so the demo neither reads nor changes the user's own.
 work="$(mktemp -d)"

@@ -2,7 +2,7 @@
 # Builds everything and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh -DTQ_BUILD_TESTS=ON -DTQ_BUILD_EMULATOR=ON
 cd build
 # Tests talk to loopback only: any other host goes to a proxy that is not there, so no
 # name is ever looked up outside this machine.

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace tq::test {
@@ -167,9 +169,7 @@ ControlAnswer EmulatorProcess::Get(
 }
 
 EmulatorSession::EmulatorSession() {
-  std::string pattern = (fs::temp_directory_path() / "tq-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create " << pattern;
-  dir_ = pattern;
+  dir_ = MakeTempDir("tq-e2e");
   home_ = dir_ + "/home";
   fs::create_directories(home_);
 }

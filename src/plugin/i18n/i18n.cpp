@@ -1,11 +1,10 @@
 #include "plugin/i18n/i18n.h"
 
-#include <mutex>
-
 #include "plugin/i18n/asset.h"
 #include "plugin/i18n/detection/system_locale_detector.h"
 #include "plugin/i18n/locale.h"
 #include "sdk/i18n/asset.h"
+#include "sdk/i18n/binding.h"
 #include "sdk/i18n/store.h"
 
 namespace tq::plugin::i18n {
@@ -16,13 +15,8 @@ std::string CataloguePath(const std::string& locale) {
   return kResourcePath + locale + ".all.json";
 }
 
-struct Binding {
-  std::mutex mutex;
-  TranslationFunc f = EnglishT();
-};
-
-Binding& TheBinding() {
-  static Binding binding;
+sdk::i18n::Binding& TheBinding() {
+  static sdk::i18n::Binding binding(EnglishT());
   return binding;
 }
 
@@ -38,23 +32,19 @@ TranslationFunc EnglishT() {
 }
 
 std::string T(const std::string& id, const Values& values) {
-  return sdk::i18n::Translate(CurrentT(), id, values);
+  return TheBinding().T(id, values);
 }
 
 std::string T(const std::string& id, long long count, const Values& values) {
-  return T(id, sdk::i18n::WithCount(count, values));
+  return TheBinding().T(id, count, values);
 }
 
 void SetT(const TranslationFunc& f) {
-  Binding& b = TheBinding();
-  std::lock_guard<std::mutex> lock(b.mutex);
-  b.f = f;
+  TheBinding().Set(f);
 }
 
 TranslationFunc CurrentT() {
-  Binding& b = TheBinding();
-  std::lock_guard<std::mutex> lock(b.mutex);
-  return b.f;
+  return TheBinding().Get();
 }
 
 MaybeError loadFromAsset(const std::string& locale) {

@@ -33,7 +33,7 @@ std::string FromTagAndLanguage(const std::string& tag, const std::string& langua
 
 }  // namespace
 
-std::string normailizeLocale(const std::string& tag) {
+std::string normalizeLocale(const std::string& tag) {
   std::string s = tag;
   std::size_t dash = s.find('-');
   if (dash != std::string::npos) s[dash] = '_';
@@ -41,7 +41,7 @@ std::string normailizeLocale(const std::string& tag) {
 }
 
 std::string supportedLocale(const std::string& tag) {
-  std::string normal = normailizeLocale(tag);
+  std::string normal = normalizeLocale(tag);
   for (std::string_view supported : SUPPORTED_LOCALES)
     if (Lower(std::string(supported)) == normal) return std::string(supported);
   if (normal == "zh_cn" || normal == "zh_sg") return "zh_Hans";

@@ -17,7 +17,7 @@ inline constexpr std::array<std::string_view, 10> SUPPORTED_LOCALES = {
     "de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "ja_JA", "ko_KR", "pt_BR", "zh_Hans", "zh_Hant"};
 
 /// `tag` with its first "-" replaced by "_", lower-cased ("de-AT" gives "de_at").
-std::string normailizeLocale(const std::string& tag);
+std::string normalizeLocale(const std::string& tag);
 
 /// The entry of `SUPPORTED_LOCALES` that `tag` names, ignoring case; "zh-CN"/"zh-SG"
 /// give "zh_Hans" and "zh-HK"/"zh-TW" "zh_Hant"; otherwise "".

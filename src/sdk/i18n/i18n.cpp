@@ -1,7 +1,6 @@
 #include "sdk/i18n/i18n.h"
 
-#include <mutex>
-
+#include "sdk/i18n/binding.h"
 #include "sdk/i18n/locale.h"
 #include "sdk/i18n/store.h"
 
@@ -9,13 +8,8 @@ namespace tq::sdk::i18n {
 
 namespace {
 
-struct Binding {
-  std::mutex mutex;
-  TranslationFunc f = EnglishT();
-};
-
-Binding& TheBinding() {
-  static Binding binding;
+sdk::i18n::Binding& TheBinding() {
+  static sdk::i18n::Binding binding(EnglishT());
   return binding;
 }
 
@@ -31,23 +25,19 @@ TranslationFunc EnglishT() {
 }
 
 std::string T(const std::string& id, const Values& values) {
-  return Translate(CurrentT(), id, values);
+  return TheBinding().T(id, values);
 }
 
 std::string T(const std::string& id, long long count, const Values& values) {
-  return T(id, WithCount(count, values));
+  return TheBinding().T(id, count, values);
 }
 
 void SetT(const TranslationFunc& f) {
-  Binding& b = TheBinding();
-  std::lock_guard<std::mutex> lock(b.mutex);
-  b.f = f;
+  TheBinding().Set(f);
 }
 
 TranslationFunc CurrentT() {
-  Binding& b = TheBinding();
-  std::lock_guard<std::mutex> lock(b.mutex);
-  return b.f;
+  return TheBinding().Get();
 }
 
 MaybeError BindEnglish() {

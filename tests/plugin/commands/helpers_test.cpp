@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
 
 #include "sdk/plugin/command_stop.h"
 #include "sdk/terminal/color.h"
 #include "support/fake_context.h"
-#include "support/http_server.h"
+#include "support/fake_http.h"
 #include "support/scoped_env.h"
 
 namespace tq::plugin::commands {
@@ -182,26 +181,22 @@ TEST(HumanizeDate, PicksTheFirstRowAboveTheDistance) {
 }
 
 TEST_F(Helpers, IsDedicatedUsesItsCacheAndAsksOtherwise) {
-  test::HTTPServer server;
-  std::atomic<int> calls{0};
-  server.server().Get("/v1/dedicated/config", [&](const httplib::Request&, httplib::Response& res) {
-    ++calls;
-    res.set_content(R"({"domain":"d.example","dnsIp":"10.0.0.1"})", "application/json");
-  });
-  server.Start();
+  test::FakeHTTP http;
+  http.On("GET", "/v1/dedicated/config", 200, R"({"domain":"d.example","dnsIp":"10.0.0.1"})", 2);
   test::FakeContext context;
   context.account.GUID = "acc-1";
   context.iam_token = "Bearer not-a-jwt";
-  context.fake_config()->data["api-tq-endpoint"] = server.URL();
+  context.fake_config()->data["api-tq-endpoint"] = "https://tq.test";
   bool stopped = false;
 
   context.fake_config()->data["api-is-dedicated"] = "false";
-  Capture([&](sdk::terminal::UI& ui) { EXPECT_FALSE(isDedicated(context, ui)); }, &stopped);
-  EXPECT_EQ(calls.load(), 0);
+  Capture([&](sdk::terminal::UI& ui) { EXPECT_FALSE(isDedicated(context, ui, &http)); }, &stopped);
+  EXPECT_TRUE(http.requests.empty());
 
+  // The first answer reads as DNS servers, which it is not; the second as domain and address.
   context.fake_config()->data["api-is-dedicated"] = "yes";
-  Capture([&](sdk::terminal::UI& ui) { EXPECT_TRUE(isDedicated(context, ui)); }, &stopped);
-  EXPECT_GE(calls.load(), 1);
+  Capture([&](sdk::terminal::UI& ui) { EXPECT_TRUE(isDedicated(context, ui, &http)); }, &stopped);
+  EXPECT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(context.fake_config()->data["api-is-dedicated"], "true");
 }
 

@@ -49,8 +49,8 @@ TEST(PluginLocaleTest, HostLocaleWinsAndUnknownSpellingsAreNormalised) {
 }
 
 TEST(PluginLocaleTest, Helpers) {
-  EXPECT_EQ(normailizeLocale("zh-Hant-TW"), "zh_hant-tw");
-  EXPECT_EQ(normailizeLocale("de_AT"), "de_at");
+  EXPECT_EQ(normalizeLocale("zh-Hant-TW"), "zh_hant-tw");
+  EXPECT_EQ(normalizeLocale("de_AT"), "de_at");
   EXPECT_EQ(supportedLocale("ZH-HANS"), "zh_Hans");
   EXPECT_EQ(supportedLocale("ja-JP"), "");
   EXPECT_EQ(supportedLocale("de"), "");

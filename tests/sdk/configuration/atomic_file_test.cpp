@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
+
 namespace tq::sdk::configuration {
 namespace {
 
@@ -23,8 +25,7 @@ std::string Slurp(const fs::path& p) {
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-atomic-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test::MakeTempDir("tq-atomic");
     path_ = dir_ / "config.json";
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -58,8 +59,7 @@ TEST(EntryRun, SendMetadataAloneWritesOnlyTheDocument) {
 class CommandModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-entry-XXXXXX";
-    home_ = mkdtemp(tmpl);
+    home_ = test::MakeTempDir("tq-entry");
     env_ = std::make_unique<test::ScopedEnv>("CORVEL_HOME", home_.c_str());
   }
   void TearDown() override {

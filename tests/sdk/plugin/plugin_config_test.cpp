@@ -10,6 +10,7 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
+#include "support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -31,8 +32,7 @@ unsigned Mode(const fs::path& p) {
 class PluginConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-plugin-config-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    root_ = test::MakeTempDir("tq-plugin-config");
     dir_ = root_ / "plugins" / "tessaro";
     file_ = dir_ / "config.json";
   }

@@ -9,6 +9,7 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
+#include "support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -31,8 +32,7 @@ void Spit(const fs::path& p, const std::string& text) {
 class PluginContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-context-XXXXXX";
-    home_ = mkdtemp(tmpl);
+    home_ = test::MakeTempDir("tq-context");
     for (const char* name :
          {"CORVEL_HOME", "CORVEL_CLI", "CORVEL_COLOR", "CORVEL_PLUGIN_NAMESPACE", "CORVEL_TRACE"}) {
       const char* v = std::getenv(name);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace tq::sdk::configuration::config_helpers {
 namespace {
 
@@ -36,8 +38,7 @@ TEST(WindowsHomeDir, DriveAndPathElseProfile) {
 class LocationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-home-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test::MakeTempDir("tq-home");
     for (const char* name : {"CORVEL_HOME", "HOMEDRIVE", "HOMEPATH", "USERPROFILE", "HOME"}) {
       const char* v = std::getenv(name);
       saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});

@@ -11,6 +11,7 @@
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
+#include "support/temp_dir.h"
 
 namespace tq::sdk::configuration::core_config {
 namespace {
@@ -58,8 +59,7 @@ std::string Jwt(const std::string& claims_json) {
 class CoreConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tq-core-XXXXXX";
-    home_ = mkdtemp(tmpl);
+    home_ = test::MakeTempDir("tq-core");
     const char* old = std::getenv("CORVEL_HOME");
     saved_home_ = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("CORVEL_HOME", home_.c_str(), 1);
