@@ -22,7 +22,6 @@ class PluginContext {
   virtual std::string APIEndpoint() const = 0;
   /// The host platform's API version.
   virtual std::string APIVersion() const = 0;
-  /// The current account.
   virtual configuration::core_config::Account Account() const = 0;
   /// The GUID of `Account`.
   virtual std::string AccountID() const = 0;
@@ -38,11 +37,8 @@ class PluginContext {
   virtual std::string CommandNamespace() const = 0;
   /// The host's web console URL.
   virtual std::string ConsoleEndpoint() const = 0;
-  /// The current organisation.
   virtual configuration::core_config::OrganizationFields CurrentOrg() const = 0;
-  /// The current space.
   virtual configuration::core_config::SpaceFields CurrentSpace() const = 0;
-  /// The Doppler endpoint.
   virtual std::string DopplerEndpoint() const = 0;
   /// The host's HTTP time-out.
   virtual int HTTPTimeout() const = 0;
@@ -52,7 +48,6 @@ class PluginContext {
   virtual bool HasOrganization() const = 0;
   /// Whether a space is targeted.
   virtual bool HasSpace() const = 0;
-  /// The IAM refresh token.
   virtual std::string IAMRefreshToken() const = 0;
   /// The IAM access token with its type ("Bearer ...").
   virtual std::string IAMToken() const = 0;
@@ -66,9 +61,7 @@ class PluginContext {
   virtual bool IsSSLDisabled() const = 0;
   /// The host's language choice.
   virtual std::string Locale() const = 0;
-  /// The plug-in's settings store.
   virtual plugin::PluginConfig& PluginConfig() const = 0;
-  /// The plug-in's directory.
   virtual std::string PluginDirectory() const = 0;
   /// Renews the login at the IAM token service with the stored IAM refresh token. On
   /// success stores the new IAM access, IAM refresh, UAA access and UAA refresh tokens in
@@ -78,15 +71,11 @@ class PluginContext {
   /// UAA access and refresh tokens and sets `token` to the access token; on error stores
   /// nothing.
   virtual MaybeError RefreshUAAToken(std::string* token) = 0;
-  /// The current region.
   virtual configuration::core_config::Region Region() const = 0;
-  /// The current resource group.
   virtual configuration::core_config::ResourceGroup ResourceGroup() const = 0;
   /// "CORVEL_TRACE" when not empty, else the host's trace setting.
   virtual std::string Trace() const = 0;
-  /// The UAA endpoint.
   virtual std::string UAAEndpoint() const = 0;
-  /// The UAA refresh token.
   virtual std::string UAARefreshToken() const = 0;
   /// The UAA access token with its type.
   virtual std::string UAAToken() const = 0;

@@ -18,7 +18,6 @@ namespace tq::sdk::rest {
 /// decode function (the way API records are read from `tq::Json`).
 class Record {
  public:
-  /// No record.
   Record() = default;
   /// The body decoded as JSON into `*out`.
   static Record JSON(Json* out);

@@ -30,7 +30,6 @@ struct URL {
   std::string Port() const;
   /// Path and query as they go on the request line ("/" when the path is empty).
   std::string RequestURI() const;
-  /// The URL as text.
   std::string String() const;
 };
 

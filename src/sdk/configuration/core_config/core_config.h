@@ -54,9 +54,7 @@ class Reader {
   virtual std::string UserEmail() const = 0;
   /// The "user_id" claim of the UAA access token.
   virtual std::string UserGUID() const = 0;
-  /// The current organisation.
   virtual core_config::OrganizationFields OrganizationFields() const = 0;
-  /// The current space.
   virtual core_config::SpaceFields SpaceFields() const = 0;
   /// Whether the organisation's GUID and name are both set.
   virtual bool HasOrganization() const = 0;
@@ -81,7 +79,6 @@ class Reader {
   virtual std::string IAMRefreshToken() const = 0;
   /// The "iam_id" claim of the IAM token.
   virtual std::string IAMID() const = 0;
-  /// The current account.
   virtual core_config::Account Account() const = 0;
   /// Whether the account's GUID is set.
   virtual bool HasAccount() const = 0;
