@@ -20,6 +20,8 @@ using sdk::terminal::EntityNameColor;
 
 constexpr char kNamespaces[] = "namespaces";
 constexpr int kSyslogPort = 514;
+// A string rather than a literal: assigning the literal trips a false -Wrestrict in GCC 12.
+const std::string kAllNamespaces = "*";
 
 // The cluster argument; every logging command needs one before anything else.
 const std::string& ClusterArg(const Invocation& in) {
@@ -59,7 +61,10 @@ void AddNamespaceRow(sdk::terminal::Table& table, const model::LoggingConfigExte
 void AddLogSourceRow(sdk::terminal::Table& table, const model::LoggingConfigExtension& stored) {
   const model::NamespaceConfig& c = stored.config;
   std::string paths;
-  for (const std::string& path : stored.paths) paths += (paths.empty() ? "" : ",") + path;
+  for (const std::string& path : stored.paths) {
+    if (!paths.empty()) paths += ",";
+    paths += path;
+  }
   table.Add({GetDisplayParameter(c.id), GetDisplayParameter(c.log_source),
              GetDisplayParameter(c.hostname), std::to_string(c.port),
              GetDisplayParameter(c.logging_type), GetDisplayParameter(paths)});
@@ -157,7 +162,7 @@ void LoggingConfigUpdate(Invocation& in) {
     if (!config.log_source.empty() && config.log_source != kNamespaces) FailWithUsage(in.c, ui);
     if (config.log_source.empty() && config.namespace_name.empty()) {
       ui.Say("No namespace given, setting configuration for all namespaces.");
-      config.namespace_name = "*";
+      config.namespace_name = kAllNamespaces;
     }
   }
   ReadSyslogTarget(in, &config);
