@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plugin/commands/cluster/cluster.h"
+#include "plugin/commands/event/event.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/commands/init.h"
 #include "sdk/encoding/sprintf.h"
@@ -38,18 +39,18 @@ const std::vector<Route>& Routes() {
       {"vlans", "Resource", Resource, nullptr},
       {"subnets", "Resource", Resource, nullptr},
       {"messages", "Resource", Resource, nullptr},
-      {"cluster-subnet-create", "Cluster", Cluster, nullptr},
-      {"cluster-subnet-add", "Cluster", Cluster, nullptr},
-      {"cluster-user-subnet-add", "Cluster", Cluster, nullptr},
-      {"cluster-user-subnet-rm", "Cluster", Cluster, nullptr},
-      {"webhook-create", "Event", Event, nullptr},
+      {"cluster-subnet-create", "Cluster", Cluster, cluster::ClusterSubnetCreate},
+      {"cluster-subnet-add", "Cluster", Cluster, cluster::ClusterSubnetAdd},
+      {"cluster-user-subnet-add", "Cluster", Cluster, cluster::ClusterUserSubnetAdd},
+      {"cluster-user-subnet-rm", "Cluster", Cluster, cluster::ClusterUserSubnetRm},
+      {"webhook-create", "Event", Event, event::WebhookCreate},
       {"api-key-reset", "Auth", Auth, nullptr},
       {"credentials-set", "Auth", Auth, nullptr},
       {"credentials-unset", "Auth", Auth, nullptr},
-      {"logging-config-get", "Cluster", Cluster, nullptr},
-      {"logging-config-update", "Cluster", Cluster, nullptr},
-      {"logging-config-create", "Cluster", Cluster, nullptr},
-      {"logging-config-rm", "Cluster", Cluster, nullptr},
+      {"logging-config-get", "Cluster", Cluster, cluster::LoggingConfigGet},
+      {"logging-config-update", "Cluster", Cluster, cluster::LoggingConfigUpdate},
+      {"logging-config-create", "Cluster", Cluster, cluster::LoggingConfigCreate},
+      {"logging-config-rm", "Cluster", Cluster, cluster::LoggingConfigRm},
       {"alb-types", "Alb", Alb, nullptr},
       {"albs", "Alb", Alb, nullptr},
       {"alb-get", "Alb", Alb, nullptr},

@@ -12,6 +12,16 @@ void Clusters(Invocation& in);
 void ClusterGet(Invocation& in);
 void KubeVersions(Invocation& in);
 
+void ClusterSubnetCreate(Invocation& in);
+void ClusterSubnetAdd(Invocation& in);
+void ClusterUserSubnetAdd(Invocation& in);
+void ClusterUserSubnetRm(Invocation& in);
+
+void LoggingConfigGet(Invocation& in);
+void LoggingConfigCreate(Invocation& in);
+void LoggingConfigUpdate(Invocation& in);
+void LoggingConfigRm(Invocation& in);
+
 /// The documentation page on updating a cluster: the documentation host setting followed
 /// by the page's path.
 std::string ClusterUpdateLink();

@@ -1,0 +1,207 @@
+// The log forwarding commands: logging-config-get, logging-config-create,
+// logging-config-update and logging-config-rm.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/logging_config.h"
+#include "plugin/commands/cluster/cluster.h"
+#include "plugin/commands/helpers.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/color.h"
+
+namespace tq::plugin::commands::cluster {
+
+namespace {
+
+using sdk::terminal::EntityNameColor;
+
+constexpr char kNamespaces[] = "namespaces";
+constexpr int kSyslogPort = 514;
+// A string rather than a literal: assigning the literal trips a false -Wrestrict in GCC 12.
+const std::string kAllNamespaces = "*";
+
+// The cluster argument; every logging command needs one before anything else.
+const std::string& ClusterArg(const Invocation& in) {
+  if (in.c.Args().empty()) FailWithUsage(in.c, in.f.ui);
+  return in.c.Args()[0];
+}
+
+// An optional text flag without surrounding white space (empty when not given).
+std::string OptionalString(Invocation& in, const std::string& name) {
+  return GetRequiredString(name, std::string(), in.c, in.ui());
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return text;
+}
+
+bool IsNamespaceConfig(const model::NamespaceConfig& config) {
+  return config.log_source.empty() || config.log_source == kNamespaces;
+}
+
+std::unique_ptr<sdk::terminal::Table> NamespaceTable(sdk::terminal::UI& ui) {
+  return ui.Table({"Namespace", "Host", "Port", "Protocol"});
+}
+
+std::unique_ptr<sdk::terminal::Table> LogSourceTable(sdk::terminal::UI& ui) {
+  return ui.Table({"Id", "Source", "Host", "Port", "Protocol", "Paths"});
+}
+
+void AddNamespaceRow(sdk::terminal::Table& table, const model::LoggingConfigExtension& stored) {
+  const model::NamespaceConfig& c = stored.config;
+  table.Add({GetDisplayParameter(c.namespace_name), GetDisplayParameter(c.hostname),
+             std::to_string(c.port), GetDisplayParameter(c.logging_type)});
+}
+
+void AddLogSourceRow(sdk::terminal::Table& table, const model::LoggingConfigExtension& stored) {
+  const model::NamespaceConfig& c = stored.config;
+  std::string paths;
+  for (const std::string& path : stored.paths) {
+    if (!paths.empty()) paths += ",";
+    paths += path;
+  }
+  table.Add({GetDisplayParameter(c.id), GetDisplayParameter(c.log_source),
+             GetDisplayParameter(c.hostname), std::to_string(c.port),
+             GetDisplayParameter(c.logging_type), GetDisplayParameter(paths)});
+}
+
+// The configuration the service stored, in the layout of its kind.
+void PrintOne(sdk::terminal::UI& ui, const model::LoggingConfigExtension& stored) {
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (IsNamespaceConfig(stored.config)) {
+    table = NamespaceTable(ui);
+    AddNamespaceRow(*table, stored);
+  } else {
+    table = LogSourceTable(ui);
+    AddLogSourceRow(*table, stored);
+  }
+  table->Print();
+}
+
+// Host and port matter to syslog only; other protocols send neither.
+void ReadSyslogTarget(Invocation& in, model::NamespaceConfig* config) {
+  if (config->logging_type != "syslog") return;
+  config->hostname = GetRequiredString("hostname", std::nullopt, in.c, in.ui());
+  config->port = in.c.Int("port");
+  if (config->port == 0) config->port = kSyslogPort;
+}
+
+}  // namespace
+
+void LoggingConfigGet(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::string& cluster = ClusterArg(in);
+  std::string filter = OptionalString(in, "logsource");
+
+  ui.Say("Retrieving cluster %s logging configurations...", {EntityNameColor(cluster)});
+  std::vector<model::LoggingConfigExtension> configs;
+  if (MaybeError err = in.endpoint.GetLoggingConfig(cluster, &configs)) {
+    FailWithError(err->message, ui);
+  }
+  ui.Ok();
+
+  std::unique_ptr<sdk::terminal::Table> namespaces = NamespaceTable(ui);
+  std::unique_ptr<sdk::terminal::Table> sources = LogSourceTable(ui);
+  for (const model::LoggingConfigExtension& stored : configs) {
+    if ((filter.empty() || filter == kNamespaces) && IsNamespaceConfig(stored.config)) {
+      AddNamespaceRow(*namespaces, stored);
+    } else if (filter.empty() || filter == stored.config.log_source) {
+      AddLogSourceRow(*sources, stored);
+    }
+  }
+  if (filter != kNamespaces) {
+    ui.Say("Logging Configurations");
+    sources->Print();
+    ui.Say("");
+  }
+  if (filter.empty() || filter == kNamespaces) {
+    ui.Say("Container Log Namespace Configurations");
+    namespaces->Print();
+  }
+}
+
+void LoggingConfigCreate(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::string& cluster = ClusterArg(in);
+  model::NamespaceConfig config;
+  config.logging_type = Lower(GetRequiredString("type", std::nullopt, in.c, ui));
+  config.namespace_name = OptionalString(in, "namespace");
+  config.log_source = config.namespace_name.empty()
+                          ? GetRequiredString("logsource", std::nullopt, in.c, ui)
+                          : kNamespaces;
+  ReadSyslogTarget(in, &config);
+
+  ui.Say("Creating logging configuration for %s logs in cluster %s...",
+         {config.log_source, EntityNameColor(cluster)});
+  // The service keeps namespace configurations by namespace, so they are written in place.
+  model::LoggingConfigExtension stored;
+  MaybeError err = config.log_source == kNamespaces
+                       ? in.endpoint.UpdateLoggingConfig(cluster, config, &stored)
+                       : in.endpoint.CreateLoggingConfig(cluster, config, &stored);
+  if (err) FailWithError(err->message, ui);
+  ui.Ok();
+  PrintOne(ui, stored);
+}
+
+void LoggingConfigUpdate(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::string& cluster = ClusterArg(in);
+  model::NamespaceConfig config;
+  config.logging_type = Lower(GetRequiredString("type", std::nullopt, in.c, ui));
+  config.id = OptionalString(in, "id");
+  config.namespace_name = OptionalString(in, "namespace");
+  config.log_source = OptionalString(in, "logsource");
+
+  if (config.id.empty()) {
+    // A log-source configuration is only named by its ID.
+    if (!config.log_source.empty() && config.log_source != kNamespaces) FailWithUsage(in.c, ui);
+    if (config.log_source.empty() && config.namespace_name.empty()) {
+      ui.Say("No namespace given, setting configuration for all namespaces.");
+      config.namespace_name = kAllNamespaces;
+    }
+  }
+  ReadSyslogTarget(in, &config);
+  if (!config.namespace_name.empty()) config.log_source = kNamespaces;
+
+  ui.Say("Updating log forwarding configuration for %s in cluster %s...",
+         {EntityNameColor(config.namespace_name.empty() ? config.id : config.namespace_name),
+          EntityNameColor(cluster)});
+  model::LoggingConfigExtension stored;
+  if (MaybeError err = in.endpoint.UpdateLoggingConfig(cluster, config, &stored)) {
+    FailWithError(err->message, ui);
+  }
+  ui.Ok();
+  PrintOne(ui, stored);
+}
+
+void LoggingConfigRm(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::string& cluster = ClusterArg(in);
+  std::string namespace_name = OptionalString(in, "namespace");
+  std::string id = OptionalString(in, "id");
+
+  if (!namespace_name.empty()) {
+    ui.Say("Deleting log forwarding configuration for %s in cluster %s...",
+           {EntityNameColor(namespace_name), EntityNameColor(cluster)});
+    if (MaybeError err = in.endpoint.DeleteNamespaceLoggingConfig(cluster, namespace_name)) {
+      FailWithError(err->message, ui);
+    }
+  } else {
+    if (id.empty()) {
+      FailWithError(Sprintf("Parameter --%s or --%s is required", {"namespace", "id"}), ui);
+    }
+    ui.Say("Deleting logging configuration %s in cluster %s...",
+           {EntityNameColor(id), EntityNameColor(cluster)});
+    if (MaybeError err = in.endpoint.DeleteLoggingConfig(cluster, id)) {
+      FailWithError(err->message, ui);
+    }
+  }
+  ui.Ok();
+}
+
+}  // namespace tq::plugin::commands::cluster
