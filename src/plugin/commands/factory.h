@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/plugin/cli_commander.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/rest/transport.h"
 #include "sdk/terminal/ui.h"
@@ -22,6 +23,8 @@ struct Factory {
   /// The transport of every service request; null lets each endpoint make its own libcurl
   /// client. Not owned.
   sdk::rest::HTTPClient* http = nullptr;
+  /// Runs the host CLI for dedicated accounts; null is the real runner. Not owned.
+  sdk::plugin::CliCommander* commander = nullptr;
 
   /// `GetOstrelEndpoint` over this factory's context and transport.
   resources::OstrelEndpoint Endpoint(const std::string& user = "", const std::string& key = "");

@@ -6,6 +6,7 @@
 #include "plugin/commands/event/event.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/commands/init.h"
+#include "plugin/commands/resource/resource.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
@@ -22,9 +23,9 @@ const std::vector<Route>& Routes() {
       {"cluster-get", "Cluster", Cluster, cluster::ClusterGet},
       {"clusters", "Cluster", Cluster, cluster::Clusters},
       {"cluster-rm", "Cluster", Cluster, nullptr},
-      {"cluster-service-bind", "Resource", Resource, nullptr},
-      {"cluster-service-unbind", "Resource", Resource, nullptr},
-      {"cluster-services", "Resource", Resource, nullptr},
+      {"cluster-service-bind", "Resource", Resource, resource::ClusterServiceBind},
+      {"cluster-service-unbind", "Resource", Resource, resource::ClusterServiceUnbind},
+      {"cluster-services", "Resource", Resource, resource::ClusterServices},
       {"cluster-update", "Cluster", Cluster, nullptr},
       {"kube-versions", "Cluster", Cluster, cluster::KubeVersions},
       {"worker-add", "Worker", Worker, nullptr},

@@ -48,6 +48,7 @@ class CommandTest : public ::testing::Test {
     plugin::commands::Factory factory{*ui, context};
     factory.now = [this] { return now; };
     factory.http = &http;
+    factory.commander = commander;
     sdk::cli::App app = plugin::commands::GetCLIApp(factory);
     std::vector<std::string> line{"kube"};
     line.insert(line.end(), args.begin(), args.end());
@@ -64,6 +65,8 @@ class CommandTest : public ::testing::Test {
 
   FakeContext context;
   FakeHTTP http;
+  /// The host-CLI runner the commands get; null is the real one.
+  sdk::plugin::CliCommander* commander = nullptr;
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2017} / 8 / 1} + std::chrono::hours(12);
 
