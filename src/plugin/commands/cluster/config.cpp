@@ -1,5 +1,6 @@
 // cluster-config: downloads a cluster's kubectl configuration and prints the line that
 // points the user's shell at it.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
