@@ -133,6 +133,10 @@ void CreateCluster(Call& call) {
     workers.private_vlan.clear();
     workers.public_vlan.clear();
   } else {
+    // A dedicated account's clusters stand where its infrastructure is; it names no location.
+    if (datacenter.empty() && state.dedicated.enabled && !state.dedicated.datacenters.empty()) {
+      datacenter = state.dedicated.datacenters.front();
+    }
     if (datacenter.empty() || RegionOfDatacenter(datacenter) != region) {
       SendError(call, 400, kCodeInvalid,
                 "The location '" + datacenter + "' is not a location of " + call.region + ".");

@@ -1,0 +1,114 @@
+// cluster-create: a lite cluster from a name alone, or a standard one from flags and the
+// YAML file of --file, a flag always beating the file.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "model/cluster_config.h"
+#include "plugin/commands/cluster/cluster.h"
+#include "plugin/commands/helpers.h"
+#include "plugin/commands/yaml_config.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands::cluster {
+
+namespace {
+
+constexpr char kDefaultMachineType[] = "free";
+constexpr char kDefaultHardware[] = "shared";
+constexpr int kDefaultWorkerNum = 1;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return text;
+}
+
+}  // namespace
+
+void ClusterCreate(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const sdk::cli::Context& c = in.c;
+  ui.Say("Creating cluster...");
+
+  YamlConfig file;
+  std::string file_name = GetRequiredString("file", "", c, ui);
+  if (!file_name.empty()) {
+    sdk::trace::Logf("Filename specified: %s", {file_name});
+    bool read_error = false;
+    if (MaybeError err = ReadYamlConfig(file_name, &file, &read_error)) {
+      if (read_error) {
+        sdk::trace::Logf("yamlFile.Get err   #%v ", {err->message});
+      } else {
+        sdk::trace::Logf("Unmarshal: %v", {err->message});
+      }
+      FailWithError(err->message, ui);
+    }
+  }
+
+  model::ClusterConfig config;
+  model::WorkerConfig& workers = config.worker_config;
+  workers.machine_type = GetRequiredString("machine-type", file.machine_type, c, ui);
+  bool paid = true;
+  if (in.dedicated) {
+    if (workers.machine_type.empty() || workers.machine_type == kDefaultMachineType) {
+      FailWithError("Parameter --machine-type is required", ui);
+    }
+    workers.isolation = "private";
+  } else {
+    if (!workers.machine_type.empty()) {
+      sdk::trace::Log({"Account is paid, VLAN and data center will be sent in request"});
+      workers.public_vlan = GetRequiredString("public-vlan", file.public_vlan, c, ui);
+      workers.private_vlan = GetRequiredString("private-vlan", file.private_vlan, c, ui);
+      config.data_center = GetRequiredString("location", file.data_center, c, ui);
+      if (config.data_center.empty()) {
+        ui.Say(i18n::T("location is required"));
+        FailWithUsage(c, ui);
+      }
+    } else {
+      paid = false;
+      workers.machine_type = kDefaultMachineType;
+      ui.Say(i18n::T("The machine-type flag was not specified. So a lite cluster will be created"));
+    }
+    std::string hardware = GetRequiredString(
+        "hardware", file.isolation.empty() ? kDefaultHardware : file.isolation, c, ui);
+    if (Lower(hardware) == "shared") {
+      workers.isolation = "public";
+    } else if (Lower(hardware) == "dedicated") {
+      workers.isolation = "private";
+    } else {
+      ui.Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",
+                            {{"IsolationType", hardware}})});
+      FailWithError(i18n::T("Hardware type: {{.IsolationTypes}}",
+                            {{"IsolationTypes", "dedicated or shared"}}),
+                    ui);
+    }
+  }
+
+  workers.worker_num = GetRequiredInt("workers", file.worker_num, c, ui);
+  if (workers.worker_num == 0) {
+    workers.worker_num = kDefaultWorkerNum;
+    if (paid) {
+      ui.Say(i18n::T("Number of workers was not specified. Using default: {{.DefaultWorkerNum}}",
+                     {{"DefaultWorkerNum", std::to_string(kDefaultWorkerNum)}}));
+    }
+  }
+
+  config.name = GetRequiredString("name", file.name, c, ui);
+  if (config.name.empty()) {
+    ui.Say(i18n::T("cluster name or id is required"));
+    FailWithUsage(c, ui);
+  }
+  config.master_version = GetRequiredString("kube-version", file.kube_version, c, ui);
+  config.no_subnet = GetFlag("no-subnet", c) || file.no_subnet;
+
+  std::string body;
+  resources::PrintJSON(model::ToJSON(config), &body);
+  sdk::trace::Log({"Creating cluster", body});
+  if (MaybeError err = in.endpoint.CreateCluster(config)) FailWithError(err->message, ui);
+  ui.Ok();
+}
+
+}  // namespace tq::plugin::commands::cluster
