@@ -10,6 +10,7 @@
 #include "plugin/commands/yaml_config.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/strings.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::commands::cluster {
@@ -20,11 +21,6 @@ constexpr char kDefaultMachineType[] = "free";
 constexpr char kDefaultHardware[] = "shared";
 constexpr int kDefaultWorkerNum = 1;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return text;
-}
 
 }  // namespace
 
@@ -74,9 +70,9 @@ void ClusterCreate(Invocation& in) {
     }
     std::string hardware = GetRequiredString(
         "hardware", file.isolation.empty() ? kDefaultHardware : file.isolation, c, ui);
-    if (Lower(hardware) == "shared") {
+    if (sdk::ToLower(hardware) == "shared") {
       workers.isolation = "public";
-    } else if (Lower(hardware) == "dedicated") {
+    } else if (sdk::ToLower(hardware) == "dedicated") {
       workers.isolation = "private";
     } else {
       ui.Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",

@@ -10,6 +10,7 @@
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/strings.h"
 #include "sdk/terminal/color.h"
 
 namespace tq::plugin::commands::cluster {
@@ -34,11 +35,6 @@ std::string OptionalString(Invocation& in, const std::string& name) {
   return GetRequiredString(name, std::string(), in.c, in.ui());
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return text;
-}
 
 bool IsNamespaceConfig(const model::NamespaceConfig& config) {
   return config.log_source.empty() || config.log_source == kNamespaces;
@@ -129,7 +125,7 @@ void LoggingConfigCreate(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
   model::NamespaceConfig config;
-  config.logging_type = Lower(GetRequiredString("type", std::nullopt, in.c, ui));
+  config.logging_type = sdk::ToLower(GetRequiredString("type", std::nullopt, in.c, ui));
   config.namespace_name = OptionalString(in, "namespace");
   config.log_source = config.namespace_name.empty()
                           ? GetRequiredString("logsource", std::nullopt, in.c, ui)
@@ -152,7 +148,7 @@ void LoggingConfigUpdate(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
   model::NamespaceConfig config;
-  config.logging_type = Lower(GetRequiredString("type", std::nullopt, in.c, ui));
+  config.logging_type = sdk::ToLower(GetRequiredString("type", std::nullopt, in.c, ui));
   config.id = OptionalString(in, "id");
   config.namespace_name = OptionalString(in, "namespace");
   config.log_source = OptionalString(in, "logsource");

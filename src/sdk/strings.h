@@ -1,0 +1,11 @@
+// Small text helpers shared by commands.
+#pragma once
+
+#include <string>
+
+namespace tq::sdk {
+
+/// `text` with ASCII letters in lower case; other bytes unchanged.
+std::string ToLower(std::string text);
+
+}  // namespace tq::sdk
