@@ -2,20 +2,22 @@
 
 #include <algorithm>
 
+#include "plugin/commands/auth/auth.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/commands/init.h"
+#include "plugin/commands/resource/resource.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> routes = {
-      {"api", "Auth", Auth, nullptr},
+      {"api", "Auth", Auth, auth::API},
       {"init", "Init", Init, RunInit},
-      {"region-set", "Auth", Auth, nullptr},
-      {"regions", "Auth", Auth, nullptr},
-      {"region", "Auth", Auth, nullptr},
+      {"region-set", "Auth", Auth, auth::RegionSet},
+      {"regions", "Auth", Auth, auth::Regions},
+      {"region", "Auth", Auth, auth::Region},
       {"cluster-create", "Cluster", Cluster, nullptr},
       {"cluster-config", "Cluster", Cluster, nullptr},
       {"cluster-get", "Cluster", Cluster, cluster::ClusterGet},
@@ -33,19 +35,19 @@ const std::vector<Route>& Routes() {
       {"worker-reload", "Worker", Worker, nullptr},
       {"worker-rm", "Worker", Worker, nullptr},
       {"worker-update", "Worker", Worker, nullptr},
-      {"locations", "Resource", Resource, nullptr},
-      {"machine-types", "Resource", Resource, nullptr},
-      {"vlans", "Resource", Resource, nullptr},
-      {"subnets", "Resource", Resource, nullptr},
-      {"messages", "Resource", Resource, nullptr},
+      {"locations", "Resource", Resource, resource::Locations},
+      {"machine-types", "Resource", Resource, resource::MachineTypes},
+      {"vlans", "Resource", Resource, resource::VLANs},
+      {"subnets", "Resource", Resource, resource::Subnets},
+      {"messages", "Resource", Resource, resource::Messages},
       {"cluster-subnet-create", "Cluster", Cluster, nullptr},
       {"cluster-subnet-add", "Cluster", Cluster, nullptr},
       {"cluster-user-subnet-add", "Cluster", Cluster, nullptr},
       {"cluster-user-subnet-rm", "Cluster", Cluster, nullptr},
       {"webhook-create", "Event", Event, nullptr},
-      {"api-key-reset", "Auth", Auth, nullptr},
-      {"credentials-set", "Auth", Auth, nullptr},
-      {"credentials-unset", "Auth", Auth, nullptr},
+      {"api-key-reset", "Auth", Auth, auth::APIKeyReset},
+      {"credentials-set", "Auth", Auth, auth::CredentialsSet},
+      {"credentials-unset", "Auth", Auth, auth::CredentialsUnset},
       {"logging-config-get", "Cluster", Cluster, nullptr},
       {"logging-config-update", "Cluster", Cluster, nullptr},
       {"logging-config-create", "Cluster", Cluster, nullptr},
