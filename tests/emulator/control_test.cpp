@@ -196,5 +196,27 @@ TEST_F(ControlTest, SettingsMessagesAndKubeVersions) {
   EXPECT_EQ(Control("PUT", "kube-versions", versions)->status, 400);
 }
 
+TEST_F(ControlTest, AnAliasSelectsItsRegionsDataAndMessagesCanBePerRegion) {
+  auto datacenters = [&](const std::string& region) {
+    auto res = Client().Get("/v1/datacenters", Headers(region));
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? Json::parse(res->body) : Json();
+  };
+  EXPECT_EQ(datacenters("london"), Json::array({"lon02", "lon04"}));
+  EXPECT_EQ(datacenters("london"), datacenters("eu-gb"));
+
+  Json everywhere = Json::array({Json{{"id", "1"}, {"message", "everywhere"}}});
+  Json london = Json::array({Json{{"id", "2"}, {"message", "London only"}}});
+  Control("PUT", "messages", everywhere);
+  EXPECT_EQ(Control("PUT", "messages?region=london", london)->status, 200);
+  EXPECT_EQ(Control("PUT", "messages?region=mars", london)->status, 400);
+  auto messages = [&](const std::string& region) {
+    auto res = Client().Get("/v1/messages", Headers(region));
+    return res ? Json::parse(res->body) : Json();
+  };
+  EXPECT_EQ(messages("eu-gb"), london);
+  EXPECT_EQ(messages("us-south"), everywhere);
+}
+
 }  // namespace
 }  // namespace tq::emulator

@@ -183,6 +183,15 @@ TEST_F(ServiceAPITest, RegionsListEveryRegionWithItsAlias) {
   EXPECT_EQ(regions[0]["alias"], "dallas");
 }
 
+TEST_F(ServiceAPITest, MachineTypesComeInTheServiceOrder) {
+  std::vector<std::string> names;
+  for (const Json& t : Expect(200, "GET", "/v1/datacenters/dal10/machine-types"))
+    names.push_back(t["name"]);
+  // Prefixes descending; within one, cores as numbers (4 before 16 before 32).
+  EXPECT_EQ(names, (std::vector<std::string>{"u2c.2x4", "u1c.2x4", "mb1c.4x32", "b2c.4x16",
+                                             "b2c.16x64", "b2c.32x128", "b2c.56x242", "b1c.4x16"}));
+}
+
 TEST_F(ServiceAPITest, WorkersAreAddedChangedAndRemoved) {
   CreatePaidCluster("c", 2);
   Json workers = Workers("c");

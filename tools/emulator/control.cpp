@@ -300,9 +300,21 @@ void PatchWorker(Call& call) {
 void PutMessages(Call& call) {
   std::vector<model::UserMessage> messages;
   if (!DecodeBody(call, &messages)) return;
-  call.state.messages = std::move(messages);
+  std::string region = QueryValue(call, "region");
+  if (region.empty()) {
+    call.state.messages = std::move(messages);
+  } else {
+    const RegionInfo* info = FindRegion(region);
+    if (info == nullptr) {
+      SendError(call, 400, kCodeRegion, "No region " + region + ".");
+      return;
+    }
+    call.state.region_messages[info->name] = std::move(messages);
+  }
   call.changed = true;
-  SendJSON(call, 200, ListJSON(call.state.messages));
+  SendJSON(call, 200,
+           ListJSON(region.empty() ? call.state.messages
+                                   : call.state.region_messages[FindRegion(region)->name]));
 }
 
 void PutKubeVersions(Call& call) {

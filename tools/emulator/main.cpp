@@ -66,7 +66,7 @@ Control API (JSON bodies; send "{}" where none is needed):
                                         maxRecorded
   POST   /_emulator/advance            {"seconds": N}: move the service clock on
   PATCH  /_emulator/clusters/NAME|ID   merge fields into a cluster (also /workers/ID)
-  PUT    /_emulator/messages           the service's user messages
+  PUT    /_emulator/messages[?region=R] the service's user messages (of one region)
   PUT    /_emulator/kube-versions      the offered versions (exactly one default)
   PUT|DELETE /_emulator/dedicated      make the account dedicated, or not
   POST   /_emulator/tokens             {"expiresIn": SECONDS}: issue a set of tokens

@@ -30,7 +30,9 @@ void GetConfig(Call& call) {
 }
 
 void GetMessages(Call& call) {
-  SendJSON(call, 200, ListJSON(call.state.messages));
+  auto own = call.state.region_messages.find(call.region);
+  SendJSON(call, 200,
+           ListJSON(own != call.state.region_messages.end() ? own->second : call.state.messages));
 }
 
 void ResetAPIKey(Call& call) {

@@ -40,7 +40,10 @@ void GetDedicatedDatacenters(Call& call) {
 
 void GetMachineTypes(Call& call) {
   if (!RequireDatacenter(call, call.params[0])) return;
-  SendJSON(call, 200, ListJSON(MachineTypeCatalogue()));
+  // Listed in the service's order: prefixes descending, then by cores as numbers.
+  model::MachineTypes types = MachineTypeCatalogue();
+  model::SortMachineTypes(&types);
+  SendJSON(call, 200, ListJSON(types));
 }
 
 void GetVLANs(Call& call) {

@@ -135,7 +135,7 @@ const std::vector<RegionInfo>& Regions() {
 
 const RegionInfo* FindRegion(const std::string& name) {
   for (const RegionInfo& r : Regions()) {
-    if (r.name == name) return &r;
+    if (r.name == name || r.alias == name) return &r;
   }
   return nullptr;
 }
@@ -507,6 +507,11 @@ Json StateToJSON(const State& state) {
   j["vlans"] = model::ToJSON(state.vlans);
   j["subnets"] = model::ToJSON(state.subnets);
   j["messages"] = model::ToJSON(state.messages);
+  Json region_messages = Json::object();
+  for (const auto& [region, list] : state.region_messages) {
+    region_messages[region] = model::ToJSON(list);
+  }
+  j["regionMessages"] = std::move(region_messages);
   Json servers = Json::object();
   for (const auto& [name, list] : state.dedicated.dns_servers) servers[name] = list;
   j["dedicated"] = Json{{"enabled", state.dedicated.enabled},
@@ -539,6 +544,9 @@ MaybeError StateFromJSON(const Json& json, State* state) {
     if (MaybeError err = model::FromJSON(Member(json, "vlans"), &next.vlans)) return err;
     if (MaybeError err = model::FromJSON(Member(json, "subnets"), &next.subnets)) return err;
     if (MaybeError err = model::FromJSON(Member(json, "messages"), &next.messages)) return err;
+    for (const auto& [region, list] : Member(json, "regionMessages").items()) {
+      if (MaybeError err = model::FromJSON(list, &next.region_messages[region])) return err;
+    }
     const Json& dedicated = Member(json, "dedicated");
     if (dedicated.is_object()) {
       next.dedicated.enabled = dedicated.value("enabled", false);

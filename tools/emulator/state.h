@@ -98,7 +98,8 @@ struct State {
   model::KubeVersions kube_versions;
   std::vector<model::VLAN> vlans;
   std::vector<model::Subnet> subnets;
-  std::vector<model::UserMessage> messages;
+  std::vector<model::UserMessage> messages;  ///< for every region without its own
+  std::map<std::string, std::vector<model::UserMessage>> region_messages;  ///< by region name
   Dedicated dedicated;
   std::string infrastructure_username;  ///< set by the credentials call; the key is not kept
   int api_key_resets = 0;
@@ -120,7 +121,7 @@ struct RegionInfo {
 /// The emulated regions; the first is the default.
 const std::vector<RegionInfo>& Regions();
 
-/// The region of that name, or null.
+/// The region of that name or alias, or null.
 const RegionInfo* FindRegion(const std::string& name);
 
 /// The region a data centre belongs to, or null.

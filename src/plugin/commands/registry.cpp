@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plugin/commands/auth/auth.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/event/event.h"
 #include "plugin/commands/helpers.h"
@@ -13,11 +14,11 @@ namespace tq::plugin::commands {
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> routes = {
-      {"api", "Auth", Auth, nullptr},
+      {"api", "Auth", Auth, auth::API},
       {"init", "Init", Init, RunInit},
-      {"region-set", "Auth", Auth, nullptr},
-      {"regions", "Auth", Auth, nullptr},
-      {"region", "Auth", Auth, nullptr},
+      {"region-set", "Auth", Auth, auth::RegionSet},
+      {"regions", "Auth", Auth, auth::Regions},
+      {"region", "Auth", Auth, auth::Region},
       {"cluster-create", "Cluster", Cluster, cluster::ClusterCreate},
       {"cluster-config", "Cluster", Cluster, cluster::ClusterConfig},
       {"cluster-get", "Cluster", Cluster, cluster::ClusterGet},
@@ -35,19 +36,19 @@ const std::vector<Route>& Routes() {
       {"worker-reload", "Worker", Worker, nullptr},
       {"worker-rm", "Worker", Worker, nullptr},
       {"worker-update", "Worker", Worker, nullptr},
-      {"locations", "Resource", Resource, nullptr},
-      {"machine-types", "Resource", Resource, nullptr},
-      {"vlans", "Resource", Resource, nullptr},
-      {"subnets", "Resource", Resource, nullptr},
-      {"messages", "Resource", Resource, nullptr},
+      {"locations", "Resource", Resource, resource::Locations},
+      {"machine-types", "Resource", Resource, resource::MachineTypes},
+      {"vlans", "Resource", Resource, resource::VLANs},
+      {"subnets", "Resource", Resource, resource::Subnets},
+      {"messages", "Resource", Resource, resource::Messages},
       {"cluster-subnet-create", "Cluster", Cluster, cluster::ClusterSubnetCreate},
       {"cluster-subnet-add", "Cluster", Cluster, cluster::ClusterSubnetAdd},
       {"cluster-user-subnet-add", "Cluster", Cluster, cluster::ClusterUserSubnetAdd},
       {"cluster-user-subnet-rm", "Cluster", Cluster, cluster::ClusterUserSubnetRm},
       {"webhook-create", "Event", Event, event::WebhookCreate},
-      {"api-key-reset", "Auth", Auth, nullptr},
-      {"credentials-set", "Auth", Auth, nullptr},
-      {"credentials-unset", "Auth", Auth, nullptr},
+      {"api-key-reset", "Auth", Auth, auth::APIKeyReset},
+      {"credentials-set", "Auth", Auth, auth::CredentialsSet},
+      {"credentials-unset", "Auth", Auth, auth::CredentialsUnset},
       {"logging-config-get", "Cluster", Cluster, cluster::LoggingConfigGet},
       {"logging-config-update", "Cluster", Cluster, cluster::LoggingConfigUpdate},
       {"logging-config-create", "Cluster", Cluster, cluster::LoggingConfigCreate},

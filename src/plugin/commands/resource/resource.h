@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/service_binding.h"
 #include "plugin/commands/registry.h"
+#include "plugin/resources/ostrel_endpoint.h"
 #include "sdk/error.h"
 #include "sdk/plugin/cli_commander.h"
 
@@ -58,5 +60,18 @@ DeletedKey dedicatedCorvelCliKeyDelete(sdk::plugin::CliCommander& cli,
 /// Names each bound service as `cv service show <ID>` does; a service cv cannot show is
 /// marked " Service Has Been Deleted" and loses its ID and key.
 void dedicatedCorvelCliKeyShow(sdk::plugin::CliCommander& cli, model::BoundServices* services);
+
+// What a cluster is built from: locations, machine types, VLANs, subnets, and the
+// service's messages.
+void Locations(Invocation& in);
+void MachineTypes(Invocation& in);
+void VLANs(Invocation& in);
+void Subnets(Invocation& in);
+void Messages(Invocation& in);
+
+/// The location `machine-types` and `vlans` work on: a dedicated account's first
+/// location, else the first positional argument; an error when there is none.
+MaybeError GetDatacenterForAcct(bool dedicated, const std::vector<std::string>& args,
+                                resources::OstrelEndpoint& endpoint, std::string* out);
 
 }  // namespace tq::plugin::commands::resource

@@ -1,0 +1,15 @@
+// Making outside text safe to print on a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tq::sdk::terminal {
+
+/// `text` with every character that a terminal would act on made visible: C0 controls
+/// other than tab and line feed and DEL in caret form ("^[" for ESC, "^M" for a carriage
+/// return, "^?" for DEL), C1 controls (U+0080 to U+009F, or such a byte standing alone)
+/// as "\x9b". Everything else, invalid UTF-8 included, is kept as it is.
+std::string Neutralise(std::string_view text);
+
+}  // namespace tq::sdk::terminal
