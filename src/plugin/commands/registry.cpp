@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "plugin/commands/alb/alb.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/commands/init.h"
+#include "plugin/commands/worker/worker.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
@@ -26,13 +28,13 @@ const std::vector<Route>& Routes() {
       {"cluster-services", "Resource", Resource, nullptr},
       {"cluster-update", "Cluster", Cluster, nullptr},
       {"kube-versions", "Cluster", Cluster, cluster::KubeVersions},
-      {"worker-add", "Worker", Worker, nullptr},
-      {"workers", "Worker", Worker, nullptr},
-      {"worker-get", "Worker", Worker, nullptr},
-      {"worker-reboot", "Worker", Worker, nullptr},
-      {"worker-reload", "Worker", Worker, nullptr},
-      {"worker-rm", "Worker", Worker, nullptr},
-      {"worker-update", "Worker", Worker, nullptr},
+      {"worker-add", "Worker", Worker, worker::WorkerAdd},
+      {"workers", "Worker", Worker, worker::Workers},
+      {"worker-get", "Worker", Worker, worker::WorkerGet},
+      {"worker-reboot", "Worker", Worker, worker::WorkerReboot},
+      {"worker-reload", "Worker", Worker, worker::WorkerReload},
+      {"worker-rm", "Worker", Worker, worker::WorkerRm},
+      {"worker-update", "Worker", Worker, worker::WorkerUpdate},
       {"locations", "Resource", Resource, nullptr},
       {"machine-types", "Resource", Resource, nullptr},
       {"vlans", "Resource", Resource, nullptr},
@@ -50,10 +52,10 @@ const std::vector<Route>& Routes() {
       {"logging-config-update", "Cluster", Cluster, nullptr},
       {"logging-config-create", "Cluster", Cluster, nullptr},
       {"logging-config-rm", "Cluster", Cluster, nullptr},
-      {"alb-types", "Alb", Alb, nullptr},
-      {"albs", "Alb", Alb, nullptr},
-      {"alb-get", "Alb", Alb, nullptr},
-      {"alb-configure", "Alb", Alb, nullptr},
+      {"alb-types", "Alb", Alb, alb::AlbTypes},
+      {"albs", "Alb", Alb, alb::Albs},
+      {"alb-get", "Alb", Alb, alb::AlbGet},
+      {"alb-configure", "Alb", Alb, alb::AlbConfigure},
   };
   return routes;
 }
