@@ -203,7 +203,8 @@ std::string EmulatorSession::Login(const std::vector<std::string>& extra) {
 constexpr char kDeadProxy[] = "http://127.0.0.1:9";
 
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
-                                   const std::map<std::string, std::string>& env) const {
+                                   const std::map<std::string, std::string>& env,
+                                   const std::optional<std::string>& input) const {
   ProcessSpec spec;
   spec.program = BuiltProgram("tessaro");
   spec.args = args;
@@ -224,6 +225,7 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
               {"NO_PROXY", "localhost"}};
   if (!emulator_.ca_file().empty()) spec.env["SSL_CERT_FILE"] = emulator_.ca_file();
   for (const auto& [name, value] : env) spec.env[name] = value;
+  spec.stdin_text = input;
   spec.timeout_seconds = 30;
   return RunProcess(spec);
 }

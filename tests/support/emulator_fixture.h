@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,10 @@ class EmulatorSession {
 
   /// Runs `tessaro` with CORVEL_HOME set to the home, CORVEL_COLOR=false, LANG=C, the
   /// repository listing at the emulator, the test CA trusted for HTTPS, no trace, and
-  /// `env` on top.
+  /// `env` on top; `input`, when given, is its standard input (else it is empty).
   ProcessResult Run(const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env = {}) const;
+                    const std::map<std::string, std::string>& env = {},
+                    const std::optional<std::string>& input = std::nullopt) const;
 
   /// The emulator.
   EmulatorProcess& emulator() { return emulator_; }
