@@ -91,6 +91,8 @@ void WorkerUpdate(Invocation& in) {
     ConfirmOperation(question, in.c, ui);
   }
 
+  // As with the other actions, a failure ends the command at that worker: the updates
+  // already started stay, and the workers after it are not tried.
   for (const std::string& id : ids) {
     ui.Say("Updating worker %v...", {EntityNameColor(id)});
     if (MaybeError err = in.endpoint.UpdateClusterWorker(cluster, id, model::kWorkerUpdate)) {
