@@ -59,6 +59,23 @@ TEST_F(AlbCommands, AlbTypes) {
   EXPECT_EQ(r.out, "   \nprivate   \npublic   \n");
   r = session_.Run({"alb-types", "--json"});
   EXPECT_EQ(r.out, "[\n    \"private\",\n    \"public\"\n]");
+
+  ControlAnswer a = session_.emulator().Control(
+      "POST", "answers",
+      Json{{"method", "GET"},
+           {"path", "/v1/alb/albtypes"},
+           {"status", 503},
+           {"json", Json{{"incidentID", "9c0ffee0-0000-4000-8000-000000000001"},
+                         {"code", "E0500"},
+                         {"description", "ALB types are not available."},
+                         {"recoveryCLI", "Try again later."},
+                         {"type", "General"}}}});
+  ASSERT_EQ(a.status, 201) << a.body;
+  r = session_.Run({"alb-types"});
+  EXPECT_EQ(r.out,
+            "FAILED\n\nALB types are not available.  Try again later. (E0500)\n"
+            "Incident ID: 9c0ffee0-0000-4000-8000-000000000001\n\n");
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 TEST_F(AlbCommands, AlbsListTheClusterOfTheFlag) {
