@@ -24,6 +24,30 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return out;
 }
 
+std::vector<std::string> SplitTarget(std::string_view target) {
+  std::vector<std::string> segments = SplitPath(target.substr(0, target.find('?')));
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::string& segment : segments) {
+    std::string decoded;
+    for (size_t i = 0; i < segment.size(); ++i) {
+      if (segment[i] == '%' && i + 2 < segment.size() && hex(segment[i + 1]) >= 0 &&
+          hex(segment[i + 2]) >= 0) {
+        decoded += static_cast<char>(hex(segment[i + 1]) * 16 + hex(segment[i + 2]));
+        i += 2;
+      } else {
+        decoded += segment[i];
+      }
+    }
+    segment = std::move(decoded);
+  }
+  return segments;
+}
+
 bool MatchPattern(std::string_view pattern, const std::vector<std::string>& segments, size_t first,
                   std::vector<std::string>* params) {
   std::vector<std::string> parts = SplitPath(pattern);

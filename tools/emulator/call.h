@@ -58,6 +58,10 @@ struct Route {
 /// The segments of a path without its leading "/": "/a/b/" gives "a", "b", "".
 std::vector<std::string> SplitPath(std::string_view path);
 
+/// The segments of a request target's path, each decoded on its own after the split, so an
+/// escaped "/" stays inside its segment as a real service sees it. The query is left out.
+std::vector<std::string> SplitTarget(std::string_view target);
+
 /// Whether `segments` from index `first` on match `pattern` exactly; the texts matched by
 /// "{}" are appended to `params`.
 bool MatchPattern(std::string_view pattern, const std::vector<std::string>& segments, size_t first,

@@ -202,7 +202,7 @@ void Emulator::Wait() {
 }
 
 void Emulator::Handle(const httplib::Request& request, httplib::Response& response) {
-  std::vector<std::string> segments = SplitPath(request.path);
+  std::vector<std::string> segments = SplitTarget(request.target);
   bool control = segments.front() == kControlPrefix;
   if (!control) {
     CannedAnswer canned;

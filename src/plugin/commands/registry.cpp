@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "plugin/commands/alb/alb.h"
 #include "plugin/commands/auth/auth.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/event/event.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/commands/init.h"
 #include "plugin/commands/resource/resource.h"
+#include "plugin/commands/worker/worker.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
@@ -29,13 +31,13 @@ const std::vector<Route>& Routes() {
       {"cluster-services", "Resource", Resource, resource::ClusterServices},
       {"cluster-update", "Cluster", Cluster, cluster::ClusterUpdate},
       {"kube-versions", "Cluster", Cluster, cluster::KubeVersions},
-      {"worker-add", "Worker", Worker, nullptr},
-      {"workers", "Worker", Worker, nullptr},
-      {"worker-get", "Worker", Worker, nullptr},
-      {"worker-reboot", "Worker", Worker, nullptr},
-      {"worker-reload", "Worker", Worker, nullptr},
-      {"worker-rm", "Worker", Worker, nullptr},
-      {"worker-update", "Worker", Worker, nullptr},
+      {"worker-add", "Worker", Worker, worker::WorkerAdd},
+      {"workers", "Worker", Worker, worker::Workers},
+      {"worker-get", "Worker", Worker, worker::WorkerGet},
+      {"worker-reboot", "Worker", Worker, worker::WorkerReboot},
+      {"worker-reload", "Worker", Worker, worker::WorkerReload},
+      {"worker-rm", "Worker", Worker, worker::WorkerRm},
+      {"worker-update", "Worker", Worker, worker::WorkerUpdate},
       {"locations", "Resource", Resource, resource::Locations},
       {"machine-types", "Resource", Resource, resource::MachineTypes},
       {"vlans", "Resource", Resource, resource::VLANs},
@@ -53,10 +55,10 @@ const std::vector<Route>& Routes() {
       {"logging-config-update", "Cluster", Cluster, cluster::LoggingConfigUpdate},
       {"logging-config-create", "Cluster", Cluster, cluster::LoggingConfigCreate},
       {"logging-config-rm", "Cluster", Cluster, cluster::LoggingConfigRm},
-      {"alb-types", "Alb", Alb, nullptr},
-      {"albs", "Alb", Alb, nullptr},
-      {"alb-get", "Alb", Alb, nullptr},
-      {"alb-configure", "Alb", Alb, nullptr},
+      {"alb-types", "Alb", Alb, alb::AlbTypes},
+      {"albs", "Alb", Alb, alb::Albs},
+      {"alb-get", "Alb", Alb, alb::AlbGet},
+      {"alb-configure", "Alb", Alb, alb::AlbConfigure},
   };
   return routes;
 }

@@ -2,8 +2,30 @@
 // request record and hands both to makeRequest.
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/rest/url.h"
 
 namespace tq::plugin::resources {
+
+std::string PathSegment(std::string_view text) {
+  // Dot segments are spelled out too, or a client or server that normalises the path would
+  // step out of the resource.
+  if (text == "." || text == "..") return text == "." ? "%2E" : "%2E%2E";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 namespace {
 
 bool UsableDNSServers(const model::DedicatedConfigDNSServers& config) {
@@ -27,7 +49,7 @@ MaybeError OstrelEndpoint::GetAllClusters(model::Clusters* out) {
 MaybeError OstrelEndpoint::GetCluster(const std::string& cluster, bool show_resources,
                                       model::Cluster* out) {
   std::string path =
-      "/clusters/" + cluster + "?showResources=" + (show_resources ? "true" : "false");
+      "/clusters/" + PathSegment(cluster) + "?showResources=" + (show_resources ? "true" : "false");
   return makeRequest("GET", path, nullptr, ResultInto(out));
 }
 
@@ -39,12 +61,14 @@ MaybeError OstrelEndpoint::CreateCluster(const model::ClusterConfig& config) {
 MaybeError OstrelEndpoint::UpdateCluster(const std::string& cluster,
                                          const model::UpdateMasterCommand& command) {
   Json body = model::ToJSON(command);
-  return makeRequest("PUT", "/clusters/" + cluster, &body);
+  return makeRequest("PUT", "/clusters/" + PathSegment(cluster), &body);
 }
 
 MaybeError OstrelEndpoint::RemoveCluster(const std::string& cluster,
                                          const std::string& delete_resources) {
-  return makeRequest("DELETE", "/clusters/" + cluster + "?deleteResources=" + delete_resources,
+  return makeRequest("DELETE",
+                     "/clusters/" + PathSegment(cluster) +
+                         "?deleteResources=" + sdk::rest::QueryEscape(delete_resources),
                      nullptr);
 }
 
@@ -53,37 +77,40 @@ MaybeError OstrelEndpoint::GetKubeVersions(model::KubeVersions* out) {
 }
 
 MaybeError OstrelEndpoint::GetClusterWorkers(const std::string& cluster, model::Workers* out) {
-  return makeRequest("GET", "/clusters/" + cluster + "/workers", nullptr, ResultInto(out));
+  return makeRequest("GET", "/clusters/" + PathSegment(cluster) + "/workers", nullptr,
+                     ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::GetWorker(const std::string& worker, model::Worker* out) {
-  return makeRequest("GET", "/workers/" + worker, nullptr, ResultInto(out));
+  return makeRequest("GET", "/workers/" + PathSegment(worker), nullptr, ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::AddClusterWorkers(const std::string& cluster,
                                              const model::WorkerConfig& config) {
   Json body = model::ToJSON(config);
-  return makeRequest("POST", "/clusters/" + cluster + "/workers", &body);
+  return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/workers", &body);
 }
 
 MaybeError OstrelEndpoint::UpdateClusterWorker(const std::string& cluster,
                                                const std::string& worker,
                                                const std::string& action) {
   Json body = model::ToJSON(model::UpdateWorkerCommand{action});
-  return makeRequest("PUT", "/clusters/" + cluster + "/workers/" + worker, &body);
+  return makeRequest("PUT", "/clusters/" + PathSegment(cluster) + "/workers/" + PathSegment(worker),
+                     &body);
 }
 
 MaybeError OstrelEndpoint::RemoveClusterWorker(const std::string& cluster,
                                                const std::string& worker) {
-  return makeRequest("DELETE", "/clusters/" + cluster + "/workers/" + worker, nullptr);
+  return makeRequest(
+      "DELETE", "/clusters/" + PathSegment(cluster) + "/workers/" + PathSegment(worker), nullptr);
 }
 
 // Service bindings.
 MaybeError OstrelEndpoint::ListBoundServices(const std::string& cluster,
                                              const std::string& namespace_name,
                                              model::BoundServices* out) {
-  std::string path = "/clusters/" + cluster + "/services";
-  if (!namespace_name.empty()) path += "/" + namespace_name;
+  std::string path = "/clusters/" + PathSegment(cluster) + "/services";
+  if (!namespace_name.empty()) path += "/" + PathSegment(namespace_name);
   return makeRequest("GET", path, nullptr, ResultInto(out));
 }
 
@@ -95,7 +122,8 @@ MaybeError OstrelEndpoint::BindServiceToNamespace(const std::string& cluster,
   request.service_instance_name_or_id = service_instance;
   request.namespace_id = namespace_name;
   Json body = model::ToJSON(request);
-  return makeRequest("POST", "/clusters/" + cluster + "/services", &body, ResultInto(out));
+  return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/services", &body,
+                     ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::BindDedicatedServiceToNamespace(const std::string& cluster,
@@ -110,26 +138,27 @@ MaybeError OstrelEndpoint::BindDedicatedServiceToNamespace(const std::string& cl
   request.service_key_json = service_key_json;
   request.service_key_guid = service_key_guid;
   Json body = model::ToJSON(request);
-  return makeRequest("POST", "/dedicated/clusters/" + cluster + "/services", &body,
+  return makeRequest("POST", "/dedicated/clusters/" + PathSegment(cluster) + "/services", &body,
                      ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::UnbindServiceFromNamespace(const std::string& cluster,
                                                       const std::string& namespace_name,
                                                       const std::string& service_instance) {
-  return makeRequest(
-      "DELETE", "/clusters/" + cluster + "/services/" + namespace_name + "/" + service_instance,
-      nullptr);
+  return makeRequest("DELETE",
+                     "/clusters/" + PathSegment(cluster) + "/services/" +
+                         PathSegment(namespace_name) + "/" + PathSegment(service_instance),
+                     nullptr);
 }
 
 MaybeError OstrelEndpoint::UnbindDedicatedServiceFromNamespace(const std::string& cluster,
                                                                const std::string& namespace_name,
                                                                const std::string& service_instance,
                                                                model::ServiceUnbindResponse* out) {
-  return makeRequest(
-      "DELETE",
-      "/dedicated/clusters/" + cluster + "/services/" + namespace_name + "/" + service_instance,
-      nullptr, ResultInto(out));
+  return makeRequest("DELETE",
+                     "/dedicated/clusters/" + PathSegment(cluster) + "/services/" +
+                         PathSegment(namespace_name) + "/" + PathSegment(service_instance),
+                     nullptr, ResultInto(out));
 }
 
 // Infrastructure, subnets and VLANs.
@@ -143,13 +172,14 @@ MaybeError OstrelEndpoint::GetDedicatedDataCenters(std::vector<std::string>* out
 
 MaybeError OstrelEndpoint::GetDataCenterMachineTypes(const std::string& datacenter,
                                                      model::MachineTypes* out) {
-  return makeRequest("GET", "/datacenters/" + datacenter + "/machine-types", nullptr,
+  return makeRequest("GET", "/datacenters/" + PathSegment(datacenter) + "/machine-types", nullptr,
                      ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::GetDataCenterVLANs(const std::string& datacenter,
                                               std::vector<model::VLAN>* out) {
-  return makeRequest("GET", "/datacenters/" + datacenter + "/vlans", nullptr, ResultInto(out));
+  return makeRequest("GET", "/datacenters/" + PathSegment(datacenter) + "/vlans", nullptr,
+                     ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::GetSubnets(std::vector<model::Subnet>* out) {
@@ -158,27 +188,34 @@ MaybeError OstrelEndpoint::GetSubnets(std::vector<model::Subnet>* out) {
 
 MaybeError OstrelEndpoint::CreateClusterSubnet(const std::string& cluster, const std::string& size,
                                                const std::string& vlan) {
-  return makeRequest("POST", "/clusters/" + cluster + "/vlans/" + vlan + "?size=" + size, nullptr);
+  return makeRequest("POST",
+                     "/clusters/" + PathSegment(cluster) + "/vlans/" + PathSegment(vlan) +
+                         "?size=" + sdk::rest::QueryEscape(size),
+                     nullptr);
 }
 
 MaybeError OstrelEndpoint::AddClusterSubnet(const std::string& cluster, const std::string& subnet) {
-  return makeRequest("PUT", "/clusters/" + cluster + "/subnets/" + subnet, nullptr);
+  return makeRequest("PUT", "/clusters/" + PathSegment(cluster) + "/subnets/" + PathSegment(subnet),
+                     nullptr);
 }
 
 MaybeError OstrelEndpoint::GetClusterUserSubnet(const std::string& cluster,
                                                 std::vector<model::VlanConfigField>* out) {
-  return makeRequest("GET", "/clusters/" + cluster + "/usersubnets", nullptr, ResultInto(out));
+  return makeRequest("GET", "/clusters/" + PathSegment(cluster) + "/usersubnets", nullptr,
+                     ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::AddClusterUserSubnet(const std::string& cluster, const std::string& cidr,
                                                 const std::string& vlan) {
   Json body = model::ToJSON(model::UserSubnet{cidr, vlan});
-  return makeRequest("POST", "/clusters/" + cluster + "/usersubnets", &body);
+  return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/usersubnets", &body);
 }
 
 MaybeError OstrelEndpoint::RmClusterUserSubnet(const std::string& cluster,
                                                const std::string& subnet, const std::string& vlan) {
-  return makeRequest("DELETE", "/clusters/" + cluster + "/usersubnets/" + subnet + "/vlans/" + vlan,
+  return makeRequest("DELETE",
+                     "/clusters/" + PathSegment(cluster) + "/usersubnets/" + PathSegment(subnet) +
+                         "/vlans/" + PathSegment(vlan),
                      nullptr);
 }
 
@@ -202,7 +239,7 @@ MaybeError OstrelEndpoint::GetMessages(std::vector<model::UserMessage>* out) {
 MaybeError OstrelEndpoint::RegisterWebhook(const std::string& cluster,
                                            const model::ClusterWebhook& webhook) {
   Json body = model::ToJSON(webhook);
-  return makeRequest("POST", "/clusters/" + cluster + "/webhooks", &body);
+  return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/webhooks", &body);
 }
 
 MaybeError OstrelEndpoint::IsDedicated(bool* out) {
@@ -228,18 +265,19 @@ MaybeError OstrelEndpoint::GetALBTypes(std::vector<std::string>* out) {
 MaybeError OstrelEndpoint::GetClusterALBs(const std::string& cluster,
                                           std::vector<model::ALBConfig>* out) {
   model::ClusterALB answer;
-  if (MaybeError err = makeRequest("GET", "/alb/clusters/" + cluster, nullptr, ResultInto(&answer)))
+  if (MaybeError err =
+          makeRequest("GET", "/alb/clusters/" + PathSegment(cluster), nullptr, ResultInto(&answer)))
     return err;
   *out = std::move(answer.albs);
   return std::nullopt;
 }
 
 MaybeError OstrelEndpoint::GetClusterALB(const std::string& alb, model::ALBConfig* out) {
-  return makeRequest("GET", "/alb/albs/" + alb, nullptr, ResultInto(out));
+  return makeRequest("GET", "/alb/albs/" + PathSegment(alb), nullptr, ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::ConfigureALB(const std::string& alb, const model::ALBConfig& config) {
-  if (!config.enable) return makeRequest("DELETE", "/alb/albs/" + alb, nullptr);
+  if (!config.enable) return makeRequest("DELETE", "/alb/albs/" + PathSegment(alb), nullptr);
   Json body = model::ToJSON(config);
   return makeRequest("POST", "/alb/albs", &body, DiscardedResult());
 }
@@ -247,15 +285,18 @@ MaybeError OstrelEndpoint::ConfigureALB(const std::string& alb, const model::ALB
 // Log forwarding.
 MaybeError OstrelEndpoint::GetLoggingConfig(const std::string& cluster,
                                             std::vector<model::LoggingConfigExtension>* out) {
-  return makeRequest("GET", "/logging/" + cluster + "/loggingconfig", nullptr, ResultInto(out));
+  return makeRequest("GET", "/logging/" + PathSegment(cluster) + "/loggingconfig", nullptr,
+                     ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::CreateLoggingConfig(const std::string& cluster,
                                                const model::NamespaceConfig& config,
                                                model::LoggingConfigExtension* out) {
   Json body = model::ToJSON(config);
-  return makeRequest("POST", "/logging/" + cluster + "/loggingconfig/" + config.log_source, &body,
-                     ResultInto(out));
+  return makeRequest(
+      "POST",
+      "/logging/" + PathSegment(cluster) + "/loggingconfig/" + PathSegment(config.log_source),
+      &body, ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::UpdateLoggingConfig(const std::string& cluster,
@@ -271,14 +312,17 @@ MaybeError OstrelEndpoint::UpdateLoggingConfig(const std::string& cluster,
   }
   Json body = model::ToJSON(sent);
   return makeRequest("PUT",
-                     "/logging/" + cluster + "/loggingconfig/" + sent.log_source + "/" + selector,
+                     "/logging/" + PathSegment(cluster) + "/loggingconfig/" +
+                         PathSegment(sent.log_source) + "/" + PathSegment(selector),
                      &body, ResultInto(out));
 }
 
 MaybeError OstrelEndpoint::DeleteNamespaceLoggingConfig(const std::string& cluster,
                                                         const std::string& namespace_name) {
-  return makeRequest(
-      "DELETE", "/logging/" + cluster + "/loggingconfig/namespaces/" + namespace_name, nullptr);
+  return makeRequest("DELETE",
+                     "/logging/" + PathSegment(cluster) + "/loggingconfig/namespaces/" +
+                         PathSegment(namespace_name),
+                     nullptr);
 }
 
 MaybeError OstrelEndpoint::GetNamespaceConfig(const std::string& cluster, const std::string& id,
@@ -297,8 +341,10 @@ MaybeError OstrelEndpoint::GetNamespaceConfig(const std::string& cluster, const 
 MaybeError OstrelEndpoint::DeleteLoggingConfig(const std::string& cluster, const std::string& id) {
   model::NamespaceConfig config;
   if (MaybeError err = GetNamespaceConfig(cluster, id, &config)) return err;
-  return makeRequest(
-      "DELETE", "/logging/" + cluster + "/loggingconfig/" + config.log_source + "/" + id, nullptr);
+  return makeRequest("DELETE",
+                     "/logging/" + PathSegment(cluster) + "/loggingconfig/" +
+                         PathSegment(config.log_source) + "/" + PathSegment(id),
+                     nullptr);
 }
 
 }  // namespace tq::plugin::resources

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,11 @@ Result ResultInto(Record* out) {
 
 /// A `Result` for an answer whose JSON value is read and then ignored.
 Result DiscardedResult();
+
+/// `text` escaped as one segment of a URL path: everything but letters, digits and "-._~"
+/// as "%XX", and the segments "." and ".." with their dots escaped as well, so an ID never
+/// reaches another resource.
+std::string PathSegment(std::string_view text);
 
 /// `value` as compact JSON.
 MaybeError PrintJSON(const Json& value, std::string* out);

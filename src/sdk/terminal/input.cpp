@@ -24,17 +24,18 @@ void RestoreAndExit(int) {
   _exit(2);
 }
 
-// Reads bytes up to a line feed; false when the input ended or failed before any byte.
+// Reads bytes up to a line feed; false when the input ended or failed before it. A line
+// cut short by the end of the input is dropped: a terminal closed half-way through "y"
+// must not count as an answer.
 bool ReadRawLine(std::istream& in, std::string* out) {
   out->clear();
-  bool any = false;
   char c;
   while (in.get(c)) {
-    any = true;
     if (c == '\n') return true;
     *out += c;
   }
-  return any;
+  out->clear();
+  return false;
 }
 
 Error StreamError(std::istream& in) {

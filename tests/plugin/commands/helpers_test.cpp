@@ -127,6 +127,13 @@ TEST_F(Helpers, ConfirmOperation) {
   EXPECT_TRUE(stopped);
   EXPECT_NE(out.find("Remove? (Y/N)"), std::string::npos) << out;
   EXPECT_NE(out.find("FAILED\nOperation cancelled\n\n"), std::string::npos) << out;
+  // Input that ends, even half-way through a "y", is a refusal and is not asked again.
+  for (const char* input : {"", "y", "yes"}) {
+    out = Capture([&](sdk::terminal::UI& ui) { ConfirmOperation("Remove?", asked, ui); }, &stopped,
+                  input);
+    EXPECT_TRUE(stopped) << input;
+    EXPECT_EQ(out, "Remove? (Y/N)> \nFAILED\nOperation cancelled\n\n") << input;
+  }
 }
 
 TEST(GetDisplayParameter, BlankCellsBecomeADash) {

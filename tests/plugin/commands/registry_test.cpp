@@ -15,6 +15,7 @@ TEST(Registry, RoutesEveryCatalogueCommandToTheHandlerOfTheDesign) {
   for (const Route& route : Routes()) {
     routed.emplace_back(route.name);
     ASSERT_NE(route.handler, nullptr) << route.name;
+    EXPECT_NE(route.run, nullptr) << route.name << " has no code";
   }
   EXPECT_EQ(routed, catalogue);
   EXPECT_EQ(routed.size(), 43u);

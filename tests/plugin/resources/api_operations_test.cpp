@@ -505,5 +505,55 @@ TEST_F(APIOperationsTest, DeleteLoggingConfigLooksUpTheSourceFirst) {
             "Error response from server. Status code: 500; message: <html>down</html>");
 }
 
+TEST(PathSegment, EscapesEverythingThatWouldLeaveTheSegment) {
+  EXPECT_EQ(PathSegment("c1-prod_2.x~"), "c1-prod_2.x~");
+  EXPECT_EQ(PathSegment("a/b?c#d%e f"), "a%2Fb%3Fc%23d%25e%20f");
+  EXPECT_EQ(PathSegment(".."), "%2E%2E");
+  EXPECT_EQ(PathSegment("."), "%2E");
+  EXPECT_EQ(PathSegment("..."), "...");
+  EXPECT_EQ(PathSegment(""), "");
+}
+
+TEST_F(APIOperationsTest, IDsStayInsideTheirPathSegments) {
+  struct Case {
+    std::function<MaybeError(OstrelEndpoint&)> call;
+    std::string target;
+  } cases[] = {
+      {[](OstrelEndpoint& e) { return e.RemoveClusterWorker("../clusters", "w/1?x=1#y"); },
+       "/v1/clusters/..%2Fclusters/workers/w%2F1%3Fx%3D1%23y"},
+      {[](OstrelEndpoint& e) { return e.UpdateClusterWorker("..", "..", "reload"); },
+       "/v1/clusters/%2E%2E/workers/%2E%2E"},
+      {[](OstrelEndpoint& e) {
+         model::Worker w;
+         return e.GetWorker("%2e%2e", &w);
+       },
+       "/v1/workers/%252e%252e"},
+      {[](OstrelEndpoint& e) {
+         model::ALBConfig alb;
+         alb.enable = false;
+         return e.ConfigureALB("alb/../../clusters", alb);
+       },
+       "/v1/alb/albs/alb%2F..%2F..%2Fclusters"},
+      {[](OstrelEndpoint& e) { return e.RemoveCluster("c?deleteResources=true", "false&x"); },
+       "/v1/clusters/c%3FdeleteResources%3Dtrue?deleteResources=false%26x"},
+      {[](OstrelEndpoint& e) { return e.UnbindServiceFromNamespace("c", "ns/x", "svc#1"); },
+       "/v1/clusters/c/services/ns%2Fx/svc%231"},
+      {[](OstrelEndpoint& e) { return e.DeleteNamespaceLoggingConfig("c 1", "../x"); },
+       "/v1/logging/c%201/loggingconfig/namespaces/..%2Fx"},
+      {[](OstrelEndpoint& e) { return e.CreateClusterSubnet("c", "8&y=1", "v/1"); },
+       "/v1/clusters/c/vlans/v%2F1?size=8%26y%3D1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    stub_.Clear();
+    stub_.Answer({200, R"({})"});
+    MaybeError err = c.call(endpoint());
+    ASSERT_FALSE(err) << err->message;
+    auto seen = stub_.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, c.target);
+  }
+}
+
 }  // namespace
 }  // namespace tq::plugin::resources

@@ -26,10 +26,11 @@ TEST(ReadLine, TrimsAndReportsTheEndOfInput) {
   EXPECT_EQ(line, "second");
   ASSERT_FALSE(ReadLine(in, &line));
   EXPECT_EQ(line, "");
-  // A last line without a line feed is still an answer.
-  ASSERT_FALSE(ReadLine(in, &line));
-  EXPECT_EQ(line, "last");
+  // A last line cut short by the end of the input is not an answer.
   MaybeError err = ReadLine(in, &line);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, ErrEndOfInput().message);
+  err = ReadLine(in, &line);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, ErrEndOfInput().message);
 }

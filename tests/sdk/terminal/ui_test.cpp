@@ -107,13 +107,15 @@ TEST_F(UITest, ConfirmAcceptsOnlyYes) {
     bool want;
   } cases[] = {
       {"Y\n", true}, {"yes \n", true},  {"YeS\n", true}, {"n\n", false}, {"no\n", false},
-      {"\n", false}, {"sure\n", false}, {"", false},     {"y", true},
+      {"\n", false}, {"sure\n", false}, {"", false},     {"y", false},
   };
   for (const auto& c : cases) {
     auto ui = MakeUI(c.input);
     EXPECT_EQ(ui->Confirm("Remove the cluster? [%s] (Y/N)", {"c1"}), c.want) << c.input;
     // Asked once, the answer echoed since the input is not a terminal.
+    // An input that ends before the line does is no answer at all, so nothing is echoed.
     std::string answer = c.input;
+    if (answer.find('\n') == std::string::npos) answer.clear();
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
     EXPECT_EQ(out_.str(), "Remove the cluster? [c1] (Y/N)> " + answer + "\n") << c.input;
   }

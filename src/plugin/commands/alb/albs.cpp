@@ -1,0 +1,127 @@
+// The ALB commands: alb-types, albs, alb-get and alb-configure.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/commands/alb/alb.h"
+#include "plugin/commands/helpers.h"
+#include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/terminal/color.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands::alb {
+
+namespace {
+
+using sdk::terminal::EntityNameColor;
+
+const char* BoolText(bool value) {
+  return value ? "true" : "false";
+}
+
+// The --albID flag; a blank ID, or one that is plainly not an ALB's, is a usage error.
+std::string AlbID(Invocation& in) {
+  std::string id = GetRequiredString("albID", std::nullopt, in.c, in.ui());
+  if (id.empty() || id.find("alb") == std::string::npos) FailWithUsage(in.c, in.ui());
+  return id;
+}
+
+}  // namespace
+
+void AlbTypes(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  std::vector<std::string> types;
+  if (MaybeError err = in.endpoint.GetALBTypes(&types)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(types), ui);
+    return;
+  }
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (in.silent) {
+    table = ui.Table({""});
+  } else {
+    ui.Ok();
+    table = ui.Table({"ALBs"});
+  }
+  for (const std::string& type : types) table->Add({type});
+  table->Print();
+}
+
+void Albs(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  std::string cluster = GetRequiredString("cluster", std::nullopt, in.c, ui);
+  if (cluster.empty()) FailWithUsage(in.c, ui);
+
+  std::vector<model::ALBConfig> albs;
+  if (MaybeError err = in.endpoint.GetClusterALBs(cluster, &albs)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(albs), ui);
+    return;
+  }
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (in.silent) {
+    table = ui.Table(std::vector<std::string>(5));
+  } else {
+    ui.Ok();
+    table = ui.Table({"ALB ID", "Enabled", "Status", "Type", "ALB IP"});
+  }
+  for (const model::ALBConfig& alb : albs) {
+    table->Add({GetDisplayParameter(alb.alb_id), GetDisplayParameter(BoolText(alb.enable)),
+                GetDisplayParameter(alb.state), GetDisplayParameter(alb.alb_type),
+                GetDisplayParameter(alb.alb_ip)});
+  }
+  table->Print();
+}
+
+void AlbGet(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  std::string id = AlbID(in);
+  if (!in.json) ui.Say("Retrieving alb %s...", {EntityNameColor(id)});
+
+  model::ALBConfig alb;
+  if (MaybeError err = in.endpoint.GetClusterALB(id, &alb)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(alb), ui);
+    return;
+  }
+
+  ui.Ok();
+  const struct {
+    const char* label;
+    const char* separator;
+    std::string value;
+  } rows[] = {
+      {"ALB ID:", "\t\t\t", alb.alb_id},          {"Cluster ID:", "\t\t", alb.cluster_id},
+      {"Type:", "\t\t\t", alb.alb_type},          {"Status:", "\t\t\t", alb.state},
+      {"Enabled:", "\t\t", BoolText(alb.enable)}, {"ALB IP", "\t\t\t", alb.alb_ip},
+      {"Replicas", "\t\t", alb.num_of_instances},
+  };
+  for (const auto& row : rows) {
+    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
+  }
+}
+
+void AlbConfigure(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  ui.Say("Configuring ALB...");
+  model::ALBConfig config;
+  config.alb_id = AlbID(in);
+
+  bool enable = GetFlag("enable", in.c);
+  bool disable = GetFlag("disable", in.c);
+  if (enable == disable) FailWithUsage(in.c, ui);
+  config.enable = enable;
+  config.num_of_instances = GetRequiredString("replicas", "2", in.c, ui);
+  config.alb_ip = GetRequiredString("user-ip", "", in.c, ui);
+
+  std::string encoded;
+  resources::PrintJSON(model::ToJSON(config), &encoded);
+  sdk::trace::Log({"Configuring ALB", encoded});
+
+  if (MaybeError err = in.endpoint.ConfigureALB(config.alb_id, config)) {
+    FailWithError(err->message, ui);
+  }
+  ui.Ok();
+}
+
+}  // namespace tq::plugin::commands::alb

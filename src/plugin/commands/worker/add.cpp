@@ -1,0 +1,99 @@
+// worker-add: the workers to add come from flags, with the --file YAML record as fallback.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "plugin/commands/helpers.h"
+#include "plugin/commands/worker/worker.h"
+#include "plugin/commands/yaml_config.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/ostrel_endpoint.h"
+#include "plugin/resources/settings.h"
+#include "sdk/trace/trace.h"
+
+namespace tq::plugin::commands::worker {
+
+namespace {
+
+// The flag's value without surrounding white space, else `fallback`.
+std::string FlagOr(Invocation& in, const std::string& name, const std::string& fallback) {
+  return GetRequiredString(name, fallback, in.c, in.ui());
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+void WorkerAdd(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+
+  YamlConfig file;
+  std::string filename = FlagOr(in, "file", "");
+  if (!filename.empty()) {
+    sdk::trace::Logf("Filename specified: %s", {filename});
+    bool read_error = false;
+    if (MaybeError err = ReadYamlConfig(filename, &file, &read_error)) {
+      if (read_error) {
+        sdk::trace::Logf("yamlFile.Get err   #%v ", {err->message});
+      } else {
+        sdk::trace::Logf("Unmarshal: %v", {err->message});
+      }
+      FailWithError(err->message, ui);
+    }
+  }
+
+  int worker_num = in.c.Int("workers");
+  if (worker_num == 0) worker_num = file.worker_num;
+  if (worker_num == 0) {
+    worker_num = resources::DefaultWorkerNum;
+    ui.Say("%s",
+           {i18n::T("Number of workers was not specified. Using default: {{.DefaultWorkerNum}}",
+                    {{"DefaultWorkerNum", std::to_string(worker_num)}})});
+  }
+
+  std::string cluster = FlagOr(in, "cluster", file.cluster.empty() ? file.name : file.cluster);
+  if (cluster.empty()) {
+    ui.Say("%s", {i18n::T("cluster name or id is required")});
+    FailWithUsage(in.c, ui);
+  }
+
+  model::WorkerConfig config;
+  config.machine_type = FlagOr(in, "machine-type", file.machine_type);
+  config.worker_num = worker_num;
+  if (in.dedicated) {
+    config.isolation = "private";
+  } else {
+    config.public_vlan = FlagOr(in, "public-vlan", file.public_vlan);
+    config.private_vlan = FlagOr(in, "private-vlan", file.private_vlan);
+    std::string hardware =
+        FlagOr(in, "hardware",
+               file.isolation.empty() ? resources::DefaultHardwareIsolation : file.isolation);
+    std::string lower = Lower(hardware);
+    if (lower == "shared") {
+      config.isolation = "public";
+    } else if (lower == "dedicated") {
+      config.isolation = "private";
+    } else {
+      ui.Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",
+                            {{"IsolationType", hardware}})});
+      FailWithError(i18n::T("Hardware type: {{.IsolationTypes}}",
+                            {{"IsolationTypes", "dedicated or shared"}}),
+                    ui);
+    }
+  }
+
+  std::string encoded;
+  resources::PrintJSON(model::ToJSON(config), &encoded);
+  sdk::trace::Log({"Adding workers", encoded, "to cluster", cluster});
+
+  if (MaybeError err = in.endpoint.AddClusterWorkers(cluster, config)) {
+    FailWithError(err->message, ui);
+  }
+  ui.Ok();
+}
+
+}  // namespace tq::plugin::commands::worker

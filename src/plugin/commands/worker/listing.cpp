@@ -1,0 +1,155 @@
+// The read-only worker commands: workers and worker-get.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/commands/helpers.h"
+#include "plugin/commands/worker/worker.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/settings.h"
+#include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/color.h"
+
+namespace tq::plugin::commands::worker {
+
+namespace {
+
+using sdk::terminal::AdvisoryColor;
+using sdk::terminal::EntityNameColor;
+using sdk::terminal::FailureColor;
+
+std::string UpdateNote(const std::string& target_version) {
+  return i18n::T(
+      "Run worker-update to update to version {{.TargetVersion}}. For update steps and "
+      "Kubernetes version notes, see the docs: {{.WorkerReleaseNotesURL}}",
+      {{"TargetVersion", target_version}, {"WorkerReleaseNotesURL", WorkerUpdateLink()}});
+}
+
+}  // namespace
+
+std::string WorkerUpdateLink() {
+  return std::string(resources::DocsHost) +
+         "/docs/containers/tq_cluster.html#tq_cluster_worker_update";
+}
+
+bool IsOutdated(const model::Worker& worker) {
+  return worker.worker_version.find(worker.target_version) == std::string::npos;
+}
+
+std::string IDList(const std::vector<std::string>& ids) {
+  std::string out = "[";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += ids[i];
+  }
+  return out + "]";
+}
+
+void Workers(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::vector<std::string>& args = in.c.Args();
+  if (args.empty()) FailWithUsage(in.c, ui);
+  const std::string& cluster = args.back();
+
+  model::Workers workers;
+  if (MaybeError err = in.endpoint.GetClusterWorkers(cluster, &workers)) {
+    FailWithError(err->message, ui);
+  }
+  if (in.json) {
+    WriteJSON(model::ToJSON(workers), ui);
+    return;
+  }
+
+  std::unique_ptr<sdk::terminal::Table> table;
+  if (in.silent) {
+    table = ui.Table(std::vector<std::string>(7));
+  } else {
+    ui.Ok();
+    table =
+        ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status", "Version"});
+  }
+
+  std::string target_version;
+  bool outdated = false;
+  bool failed = false;
+  for (const model::Worker& w : workers) {
+    std::string version = w.worker_version;
+    if (IsOutdated(w)) {
+      version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
+      target_version = w.target_version;
+      outdated = true;
+    }
+    std::string status = w.status;
+    if (!w.error_message.empty()) {
+      status = FailureColor("error") + "*";
+      failed = true;
+    }
+    table->Add({GetDisplayParameter(w.id), GetDisplayParameter(w.public_ip),
+                GetDisplayParameter(w.private_ip), GetDisplayParameter(w.machine_type),
+                GetDisplayParameter(w.state), GetDisplayParameter(status),
+                GetDisplayParameter(version)});
+  }
+  table->Print();
+
+  if (outdated) {
+    ui.Say("");
+    ui.Say("* %s", {AdvisoryColor(UpdateNote(target_version))});
+  }
+  if (failed) {
+    ui.Say("");
+    ui.Say("* %s",
+           {FailureColor(i18n::T("Execute `worker-get` for more details on error status."))});
+  }
+}
+
+void WorkerGet(Invocation& in) {
+  sdk::terminal::UI& ui = in.ui();
+  const std::vector<std::string>& args = in.c.Args();
+  if (args.empty()) FailWithUsage(in.c, ui);
+  const std::string& id = args[0];
+
+  if (!in.json) ui.Say("Retrieving worker %s...", {EntityNameColor(id)});
+  model::Worker w;
+  if (MaybeError err = in.endpoint.GetWorker(id, &w)) FailWithError(err->message, ui);
+  if (in.json) {
+    WriteJSON(model::ToJSON(w), ui);
+    return;
+  }
+
+  bool outdated = IsOutdated(w);
+  std::string version = w.worker_version;
+  if (outdated) {
+    version = Sprintf("%s* (%s latest)", {w.worker_version, AdvisoryColor(w.target_version)});
+  }
+
+  ui.Ok();
+  const struct {
+    const char* label;
+    const char* separator;
+    std::string value;
+  } rows[] = {
+      {"ID:", "\t\t", w.id},
+      {"State:", "\t\t", w.state},
+      {"Status:", "\t\t", w.status},
+      {"Private VLAN:", "\t", w.private_vlan},
+      {"Public VLAN:", "\t", w.public_vlan},
+      {"Private IP:", "\t", w.private_ip},
+      {"Public IP:", "\t", w.public_ip},
+      {"Hardware:", "\t", w.isolation},
+      {"Version:", "\t", version},
+  };
+  for (const auto& row : rows) {
+    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
+  }
+  if (!w.error_message.empty()) {
+    ui.Say("%s\t%s", {EntityNameColor("Details:"), w.error_message});
+  }
+
+  if (outdated) {
+    ui.Say("");
+    ui.Say("* %s", {AdvisoryColor(UpdateNote(w.target_version))});
+    ui.Say("");
+  }
+}
+
+}  // namespace tq::plugin::commands::worker
