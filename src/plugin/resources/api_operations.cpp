@@ -14,8 +14,11 @@ std::string PathSegment(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
+    // Unreserved characters, and the few others a segment may hold that no server reads as
+    // a separator ("*" is the all-namespaces selector).
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
+        c == '.' || c == '_' || c == '~' || c == '*' || c == '!' || c == '(' || c == ')' ||
+        c == '@' || c == ':') {
       out += static_cast<char>(c);
     } else {
       out += '%';

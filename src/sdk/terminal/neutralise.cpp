@@ -25,14 +25,38 @@ size_t SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
+// The length of a colour sequence of our own at `text[i]` (an ESC), or 0.
+size_t OwnColourLength(std::string_view text, size_t i) {
+  std::string_view rest = text.substr(i);
+  if (rest.substr(0, 4) == "\x1b[0m") return 4;
+  if (rest.size() >= 7 && rest.substr(0, 5) == "\x1b[1;3" && rest[5] >= '0' && rest[5] <= '9' &&
+      rest[6] == 'm') {
+    return 7;
+  }
+  return 0;
+}
+
 }  // namespace
 
-std::string Neutralise(std::string_view text) {
+bool MayNeedNeutralising(std::string_view text) {
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t' && c != '\n') || c >= 0x7F) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::string Neutralised(std::string_view text, bool keep_colours) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F)) {
+    if (size_t own = keep_colours && c == 0x1b ? OwnColourLength(text, i) : 0) {
+      out.append(text.substr(i, own));
+      i += own;
+    } else if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F)) {
       out += static_cast<char>(c);
       ++i;
     } else if (c < 0x20 || c == 0x7F) {
@@ -59,6 +83,18 @@ std::string Neutralise(std::string_view text) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Neutralise(std::string_view text) {
+  if (!MayNeedNeutralising(text)) return std::string(text);
+  return Neutralised(text, false);
+}
+
+std::string NeutraliseKeepingColours(std::string_view text) {
+  if (!MayNeedNeutralising(text)) return std::string(text);
+  return Neutralised(text, true);
 }
 
 }  // namespace tq::sdk::terminal

@@ -12,4 +12,12 @@ namespace tq::sdk::terminal {
 /// as "\x9b". Everything else, invalid UTF-8 included, is kept as it is.
 std::string Neutralise(std::string_view text);
 
+/// False when `Neutralise` would certainly leave `text` as it is (a quick scan).
+bool MayNeedNeutralising(std::string_view text);
+
+/// `Neutralise`, except that the colour sequences this program writes itself (ESC "[0m" and
+/// ESC "[1;3Nm") are kept: what goes to the terminal is neutralised as a whole, after
+/// colouring. Text without control bytes comes back unchanged.
+std::string NeutraliseKeepingColours(std::string_view text);
+
 }  // namespace tq::sdk::terminal

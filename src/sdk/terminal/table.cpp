@@ -1,6 +1,7 @@
 #include "sdk/terminal/table.h"
 
 #include "sdk/terminal/color.h"
+#include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::terminal {
 namespace {
@@ -75,6 +76,9 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer_(writer), headers_(std::move(headers)), max_sizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+  for (std::string& cell : cells) {
+    if (MayNeedNeutralising(cell)) cell = NeutraliseKeepingColours(cell);
+  }
   bool multi_line = false;
   for (const auto& c : cells) {
     if (c.find('\n') != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/color.h"
+#include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::sdk::terminal {
@@ -26,7 +27,7 @@ class terminalUI : public UI {
   void Ok() override { WriteLine(SuccessColor(i18n::T("OK"))); }
 
   void Failed(std::string_view format, std::initializer_list<FmtArg> values) override {
-    std::string message = Sprintf(format, values);
+    std::string message = NeutraliseKeepingColours(Sprintf(format, values));
     std::string text = FailureColor(i18n::T("FAILED"));
     text += '\n';
     text += message;
@@ -109,7 +110,10 @@ class terminalUI : public UI {
     return answer;
   }
 
-  void WriteLine(std::string text) {
+  // Text from outside (service answers, error bodies, messages) reaches the terminal only
+  // through here or a table, so this is where control sequences are made harmless.
+  void WriteLine(const std::string& line) {
+    std::string text = NeutraliseKeepingColours(line);
     text += '\n';
     Out << text;
     Out.flush();

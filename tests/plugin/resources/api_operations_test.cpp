@@ -510,6 +510,7 @@ TEST(PathSegment, EscapesEverythingThatWouldLeaveTheSegment) {
   EXPECT_EQ(PathSegment("a/b?c#d%e f"), "a%2Fb%3Fc%23d%25e%20f");
   EXPECT_EQ(PathSegment(".."), "%2E%2E");
   EXPECT_EQ(PathSegment("."), "%2E");
+  EXPECT_EQ(PathSegment("*"), "*");
   EXPECT_EQ(PathSegment("..."), "...");
   EXPECT_EQ(PathSegment(""), "");
 }

@@ -92,6 +92,37 @@ TEST_F(UITest, FailedWritesThreeLinesAndTraces) {
   EXPECT_EQ(traced, "FAILED\nCluster c%s1 not found\n");
 }
 
+// Outside text reaches the terminal only neutralised, our own colours intact, with or
+// without colours and whatever the destination.
+TEST_F(UITest, ControlSequencesFromOutsideArriveVisible) {
+  const std::string hostile =
+      "a\x1b]52;c;aGk=\x07"
+      "b\x1b[2J\rc" +
+      std::string(1, '\0');
+  const std::string shown = "a^[]52;c;aGk=^Gb^[[2J^Mc^@";
+  for (bool colours : {false, true}) {
+    SetColorsEnabled(colours);
+    std::unique_ptr<UI> ui = MakeUI();
+    ui->Say("%s %s", {hostile, AdvisoryColor("x")});
+    ui->Failed("%s", {hostile});
+    std::unique_ptr<terminal::Table> table = ui->Table({"Name", "State"});
+    table->Add({hostile, EntityNameColor("ok")});
+    table->Print();
+    std::string out = out_.str();
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_EQ(out.find('\a'), std::string::npos);
+    EXPECT_EQ(out.find(std::string(1, '\0')), std::string::npos);
+    EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find(shown + " " + AdvisoryColor("x") + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(EntityNameColor("ok")), std::string::npos) << out;
+  }
+  SetColorsEnabled(false);
+  std::unique_ptr<UI> ui = MakeUI();
+  ui->Say("plain \t text");
+  EXPECT_EQ(out_.str(), "plain \t text\n");
+}
+
 TEST_F(UITest, WriterAndTableUseTheOutput) {
   auto ui = MakeUI();
   ui->Writer() << "{}";
