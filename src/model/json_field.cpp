@@ -125,7 +125,7 @@ MaybeError DecodeRecordList(const Json& value, const std::string& name, const Fi
 }
 
 std::string FieldName(const FieldTable& owner, const Field& field) {
-  return std::string(owner.name) + "." + field.key;
+  return std::string(owner.name).append(".").append(field.key);
 }
 
 // The field's name ("Record.jsonKey") is only put together for an error or a list, which

@@ -1,7 +1,8 @@
 // Field tables: one constant table per record type names each JSON member once (its key,
 // the member it is kept in, its kind, what is written when it is empty). The encoder and
 // the decoders walk the tables, so no key is spelled twice; nothing here depends on a
-// particular JSON library.
+// particular JSON library. The tables are built as the program starts, so no other
+// start-up code may encode or decode through them.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tq {
@@ -39,45 +41,45 @@ struct FieldTable;
 
 /// One JSON member of a record.
 struct Field {
-  const char* key;  ///< empty for an embedded record
+  std::string_view key;  ///< a literal, so also a C string; empty for an embedded record
   FieldKind kind;
   Empty empty = Empty::kWrite;
   const FieldTable* table = nullptr;  ///< the other record's table, for the record kinds
 
   template <typename R>
-  Field(const char* key, std::string R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, std::string R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kText, empty, member) {}
   template <typename R>
-  Field(const char* key, bool R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, bool R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kBool, empty, member) {}
   template <typename R>
-  Field(const char* key, int R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, int R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kInt, empty, member) {}
   template <typename R>
-  Field(const char* key, std::int64_t R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, std::int64_t R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kInt64, empty, member) {}
   template <typename R>
-  Field(const char* key, std::uint64_t R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, std::uint64_t R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kUint64, empty, member) {}
   template <typename R>
-  Field(const char* key, std::vector<std::string> R::*member, Empty empty = Empty::kWrite)
+  Field(std::string_view key, std::vector<std::string> R::*member, Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kTextList, empty, member) {}
   template <typename R>
-  Field(const char* key, std::map<std::string, std::vector<std::string>> R::*member,
+  Field(std::string_view key, std::map<std::string, std::vector<std::string>> R::*member,
         Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kTextListMap, empty, member) {}
 
   /// A record kept in `member`, described by `table`; with an empty key its members are
   /// written and read among those of the record holding it.
   template <typename R, typename S>
-  Field(const char* key, S R::*member, const FieldTable& table, Empty empty = Empty::kWrite)
-      : Field(key, *key == '\0' ? FieldKind::kEmbedded : FieldKind::kRecord, empty, member) {
+  Field(std::string_view key, S R::*member, const FieldTable& table, Empty empty = Empty::kWrite)
+      : Field(key, key.empty() ? FieldKind::kEmbedded : FieldKind::kRecord, empty, member) {
     this->table = &table;
   }
 
   /// A list of the records `table` describes.
   template <typename R, typename S>
-  Field(const char* key, std::vector<S> R::*member, const FieldTable& table,
+  Field(std::string_view key, std::vector<S> R::*member, const FieldTable& table,
         Empty empty = Empty::kWrite)
       : Field(key, FieldKind::kRecordList, empty, member) {
     this->table = &table;
@@ -99,7 +101,7 @@ struct Field {
 
  private:
   template <typename R, typename T>
-  Field(const char* key, FieldKind kind, Empty empty, T R::*member)
+  Field(std::string_view key, FieldKind kind, Empty empty, T R::*member)
       : key(key),
         kind(kind),
         empty(empty),

@@ -88,7 +88,7 @@ void AppendFields(const FieldTable& table, const void* record, Json* out) {
     if (field.kind == FieldKind::kEmbedded) {
       AppendFields(*field.table, member, out);
     } else if (field.empty != Empty::kOmit || !IsEmpty(field, member)) {
-      (*out)[field.key] = EncodeMember(field, member);
+      (*out)[field.key.data()] = EncodeMember(field, member);
     }
   }
 }
