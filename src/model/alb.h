@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -34,6 +35,10 @@ struct ClusterALB {
   std::string ingress_secret_name;  ///< "ingressSecretName"
   std::vector<ALBConfig> albs;      ///< "alb"
 };
+
+/// The records' JSON members.
+extern const FieldTable kALBConfigFields;
+extern const FieldTable kClusterALBFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const ALBConfig& alb);

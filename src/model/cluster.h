@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/cluster_subnet.h"
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -48,6 +49,10 @@ struct Cluster {
 
 /// The clusters of an account, as `GetAllClusters` returns them.
 using Clusters = std::vector<Cluster>;
+
+/// The records' JSON members.
+extern const FieldTable kAddonFields;
+extern const FieldTable kClusterFields;
 
 /// The record as JSON, members in record order; empty lists are null.
 Json ToJSON(const Addon& addon);

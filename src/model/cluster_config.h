@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/worker.h"
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -31,6 +32,10 @@ struct UpdateMasterCommand {
   std::string version;  ///< "version", left out when empty
   bool force = false;   ///< "force", left out when false: ignore warnings
 };
+
+/// The records' JSON members.
+extern const FieldTable kClusterConfigFields;
+extern const FieldTable kUpdateMasterCommandFields;
 
 /// The record as JSON, members in record order.
 Json ToJSON(const ClusterConfig& config);

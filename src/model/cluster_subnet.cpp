@@ -4,28 +4,42 @@
 
 namespace tq::model {
 
+namespace {
+
+const Field kSubnetConfigFieldMembers[] = {
+    {"id", &SubnetConfigField::id},
+    {"ips", &SubnetConfigField::ips},
+    {"is_public", &SubnetConfigField::is_public},
+    {"is_byoip", &SubnetConfigField::is_byoip},
+    {"cidr", &SubnetConfigField::cidr},
+};
+
+const Field kVlanConfigFieldMembers[] = {
+    {"id", &VlanConfigField::id},
+    {"subnets", &VlanConfigField::subnets, kSubnetConfigFieldFields},
+};
+
+const Field kUserSubnetMembers[] = {
+    {"cidr", &UserSubnet::cidr},
+    {"vlan_id", &UserSubnet::vlan_id},
+};
+
+}  // namespace
+
+const FieldTable kSubnetConfigFieldFields{"SubnetConfigField", kSubnetConfigFieldMembers};
+const FieldTable kVlanConfigFieldFields{"VlanConfigField", kVlanConfigFieldMembers};
+const FieldTable kUserSubnetFields{"UserSubnet", kUserSubnetMembers};
+
 Json ToJSON(const SubnetConfigField& subnet) {
-  Json j = Json::object();
-  j["id"] = subnet.id;
-  j["ips"] = EncodeStringList(subnet.ips);
-  j["is_public"] = subnet.is_public;
-  j["is_byoip"] = subnet.is_byoip;
-  j["cidr"] = subnet.cidr;
-  return j;
+  return EncodeFields(kSubnetConfigFieldFields, &subnet);
 }
 
 Json ToJSON(const VlanConfigField& vlan) {
-  Json j = Json::object();
-  j["id"] = vlan.id;
-  j["subnets"] = EncodeList(vlan.subnets);
-  return j;
+  return EncodeFields(kVlanConfigFieldFields, &vlan);
 }
 
 Json ToJSON(const UserSubnet& subnet) {
-  Json j = Json::object();
-  j["cidr"] = subnet.cidr;
-  j["vlan_id"] = subnet.vlan_id;
-  return j;
+  return EncodeFields(kUserSubnetFields, &subnet);
 }
 
 Json ToJSON(const std::vector<VlanConfigField>& vlans) {
@@ -34,67 +48,21 @@ Json ToJSON(const std::vector<VlanConfigField>& vlans) {
 
 MaybeError FromJSON(const Json& json, SubnetConfigField* out) {
   *out = SubnetConfigField{};
-  const Json::object_t* members = nullptr;
-  if (MaybeError err = RecordMembers(json, "SubnetConfigField", &members)) return err;
-  for (const auto& member : *members) {
-    std::string_view key = member.first;
-    const Json& value = member.second;
-    MaybeError err;
-    if (key == "id") {
-      err = DecodeString(value, "SubnetConfigField.id", &out->id);
-    } else if (key == "ips") {
-      err = DecodeStringList(value, "SubnetConfigField.ips", &out->ips);
-    } else if (key == "is_public") {
-      err = DecodeBool(value, "SubnetConfigField.is_public", &out->is_public);
-    } else if (key == "is_byoip") {
-      err = DecodeBool(value, "SubnetConfigField.is_byoip", &out->is_byoip);
-    } else if (key == "cidr") {
-      err = DecodeString(value, "SubnetConfigField.cidr", &out->cidr);
-    }
-    if (err) return err;
-  }
-  return std::nullopt;
+  return DecodeFields(json, kSubnetConfigFieldFields, out);
 }
 
 MaybeError FromJSON(const Json& json, VlanConfigField* out) {
   *out = VlanConfigField{};
-  const Json::object_t* members = nullptr;
-  if (MaybeError err = RecordMembers(json, "VlanConfigField", &members)) return err;
-  for (const auto& member : *members) {
-    std::string_view key = member.first;
-    const Json& value = member.second;
-    MaybeError err;
-    if (key == "id") {
-      err = DecodeString(value, "VlanConfigField.id", &out->id);
-    } else if (key == "subnets") {
-      err =
-          DecodeList(value, "VlanConfigField.subnets", "list of SubnetConfigField", &out->subnets);
-    }
-    if (err) return err;
-  }
-  return std::nullopt;
+  return DecodeFields(json, kVlanConfigFieldFields, out);
 }
 
 MaybeError FromJSON(const Json& json, UserSubnet* out) {
   *out = UserSubnet{};
-  const Json::object_t* members = nullptr;
-  if (MaybeError err = RecordMembers(json, "UserSubnet", &members)) return err;
-  for (const auto& member : *members) {
-    std::string_view key = member.first;
-    const Json& value = member.second;
-    MaybeError err;
-    if (key == "cidr") {
-      err = DecodeString(value, "UserSubnet.cidr", &out->cidr);
-    } else if (key == "vlan_id") {
-      err = DecodeString(value, "UserSubnet.vlan_id", &out->vlan_id);
-    }
-    if (err) return err;
-  }
-  return std::nullopt;
+  return DecodeFields(json, kUserSubnetFields, out);
 }
 
 MaybeError FromJSON(const Json& json, std::vector<VlanConfigField>* out) {
-  return DecodeList(json, "", "list of VlanConfigField", out);
+  return DecodeList(json, "list of VlanConfigField", out);
 }
 
 }  // namespace tq::model

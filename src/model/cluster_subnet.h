@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -29,6 +30,11 @@ struct UserSubnet {
   std::string cidr;     ///< "cidr", e.g. 12.34.56.78/90
   std::string vlan_id;  ///< "vlan_id": the private VLAN where the CIDR exists
 };
+
+/// The records' JSON members.
+extern const FieldTable kSubnetConfigFieldFields;
+extern const FieldTable kVlanConfigFieldFields;
+extern const FieldTable kUserSubnetFields;
 
 /// The record as JSON, members in record order.
 Json ToJSON(const SubnetConfigField& subnet);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -21,6 +22,10 @@ struct DedicatedConfig {
 struct DedicatedConfigDNSServers {
   std::map<std::string, std::vector<std::string>> dns_servers;  ///< "dnsservers"
 };
+
+/// The records' JSON members.
+extern const FieldTable kDedicatedConfigFields;
+extern const FieldTable kDedicatedConfigDNSServersFields;
 
 /// The record as JSON, members in record order; map members sorted by key; an empty map
 /// or list is null.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -25,6 +26,10 @@ struct ConfigErrorResponse {
   std::string error_message;  ///< "errorMessage"
   int error_type = 0;         ///< "errorCode"
 };
+
+/// The records' JSON members.
+extern const FieldTable kErrorResponseFields;
+extern const FieldTable kConfigErrorResponseFields;
 
 /// The record as JSON, members in record order.
 Json ToJSON(const ErrorResponse& response);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace tq::model {
 
@@ -30,6 +31,136 @@ std::string Kind(const Json& value) {
   }
 }
 
+// The readers of one value: null leaves `out` unchanged, a value of another kind gives false.
+
+bool TakeString(const Json& value, std::string* out) {
+  if (const std::string* text = value.get_ptr<const std::string*>()) {
+    *out = *text;
+    return true;
+  }
+  return value.is_null();
+}
+
+// An integer in 32-bit range; an integral value written with a fraction part ("2.0") is taken.
+bool TakeInt(const Json& value, int* out) {
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  switch (value.type()) {
+    case Json::value_t::null:
+      return true;
+    case Json::value_t::number_integer: {
+      auto n = value.get<std::int64_t>();
+      if (n < kMin || n > kMax) return false;
+      *out = static_cast<int>(n);
+      return true;
+    }
+    case Json::value_t::number_unsigned: {
+      auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(kMax)) return false;
+      *out = static_cast<int>(n);
+      return true;
+    }
+    case Json::value_t::number_float: {
+      double d = value.get<double>();
+      if (!(d >= kMin && d <= kMax) || std::trunc(d) != d) return false;
+      *out = static_cast<int>(d);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TakeBool(const Json& value, bool* out) {
+  if (value.is_boolean()) {
+    *out = value.get<bool>();
+    return true;
+  }
+  return value.is_null();
+}
+
+// The field of `table`, or of a record it embeds, that `key` names, with the record that
+// holds it; false for a key the record does not know.
+bool FindField(const FieldTable& table, void* record, std::string_view key, const Field** field,
+               const FieldTable** owner, void** member) {
+  for (const Field& f : table.fields) {
+    if (f.kind == FieldKind::kEmbedded) {
+      if (FindField(*f.table, f.In(record), key, field, owner, member)) return true;
+    } else if (key == f.key) {
+      *field = &f;
+      *owner = &table;
+      *member = f.In(record);
+      return true;
+    }
+  }
+  return false;
+}
+
+MaybeError DecodeTextListMap(const Json& value, const std::string& name,
+                             std::map<std::string, std::vector<std::string>>* out) {
+  if (value.is_null()) return std::nullopt;
+  const auto* map = value.get_ptr<const Json::object_t*>();
+  if (map == nullptr) return FieldTypeError(value, name, "map of list of string");
+  out->clear();
+  for (const auto& [key, list] : *map) {
+    if (MaybeError err = DecodeStringList(list, name, &(*out)[key])) return err;
+  }
+  return std::nullopt;
+}
+
+MaybeError DecodeRecordList(const Json& value, const std::string& name, const Field& field,
+                            void* list) {
+  field.list_resize(list, 0);
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_array()) {
+    return FieldTypeError(value, name, std::string("list of ") + field.table->name);
+  }
+  field.list_resize(list, value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (MaybeError err = DecodeFields(value[i], *field.table, field.list_item(list, i))) {
+      return err;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FieldName(const FieldTable& owner, const Field& field) {
+  return std::string(owner.name).append(".").append(field.key);
+}
+
+// The field's name ("Record.jsonKey") is only put together for an error or a list, which
+// keeps a listing of many records quick to read.
+MaybeError DecodeMember(const Json& value, const FieldTable& owner, const Field& field,
+                        void* member) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      if (TakeString(value, static_cast<std::string*>(member))) return std::nullopt;
+      return FieldTypeError(value, FieldName(owner, field), "string");
+    case FieldKind::kBool:
+      if (TakeBool(value, static_cast<bool*>(member))) return std::nullopt;
+      return FieldTypeError(value, FieldName(owner, field), "bool");
+    case FieldKind::kInt:
+      if (TakeInt(value, static_cast<int*>(member))) return std::nullopt;
+      return FieldTypeError(value, FieldName(owner, field), "int");
+    case FieldKind::kTextList:
+      return DecodeStringList(value, FieldName(owner, field),
+                              static_cast<std::vector<std::string>*>(member));
+    case FieldKind::kTextListMap:
+      return DecodeTextListMap(
+          value, FieldName(owner, field),
+          static_cast<std::map<std::string, std::vector<std::string>>*>(member));
+    case FieldKind::kRecord:
+      return DecodeFields(value, *field.table, member);
+    case FieldKind::kRecordList:
+      return DecodeRecordList(value, FieldName(owner, field), field, member);
+    case FieldKind::kInt64:
+    case FieldKind::kUint64:
+    case FieldKind::kEmbedded:
+      break;
+  }
+  return MakeError("json: no decoder for field " + FieldName(owner, field));
+}
+
 }  // namespace
 
 Error FieldTypeError(const Json& value, std::string_view field, std::string_view type) {
@@ -42,52 +173,9 @@ Error ValueTypeError(const Json& value, std::string_view type) {
                    std::string(type));
 }
 
-MaybeError DecodeString(const Json& value, std::string_view field, std::string* out) {
-  if (const std::string* text = value.get_ptr<const std::string*>()) {
-    *out = *text;
-    return std::nullopt;
-  }
-  if (value.is_null()) return std::nullopt;
-  return FieldTypeError(value, field, "string");
-}
-
 MaybeError DecodeInt(const Json& value, std::string_view field, int* out) {
-  constexpr auto kMin = std::numeric_limits<int>::min();
-  constexpr auto kMax = std::numeric_limits<int>::max();
-  switch (value.type()) {
-    case Json::value_t::null:
-      return std::nullopt;
-    case Json::value_t::number_integer: {
-      auto n = value.get<std::int64_t>();
-      if (n < kMin || n > kMax) break;
-      *out = static_cast<int>(n);
-      return std::nullopt;
-    }
-    case Json::value_t::number_unsigned: {
-      auto n = value.get<std::uint64_t>();
-      if (n > static_cast<std::uint64_t>(kMax)) break;
-      *out = static_cast<int>(n);
-      return std::nullopt;
-    }
-    case Json::value_t::number_float: {
-      double d = value.get<double>();
-      if (!(d >= kMin && d <= kMax) || std::trunc(d) != d) break;
-      *out = static_cast<int>(d);
-      return std::nullopt;
-    }
-    default:
-      break;
-  }
+  if (TakeInt(value, out)) return std::nullopt;
   return FieldTypeError(value, field, "int");
-}
-
-MaybeError DecodeBool(const Json& value, std::string_view field, bool* out) {
-  if (value.is_boolean()) {
-    *out = value.get<bool>();
-    return std::nullopt;
-  }
-  if (value.is_null()) return std::nullopt;
-  return FieldTypeError(value, field, "bool");
 }
 
 MaybeError DecodeStringList(const Json& value, std::string_view field,
@@ -124,13 +212,19 @@ Json ToJSON(const std::vector<std::string>& list) {
   return EncodeStringList(list);
 }
 
-MaybeError RecordMembers(const Json& json, std::string_view record,
-                         const Json::object_t** members) {
-  static const Json::object_t kNoMembers;
-  *members = json.get_ptr<const Json::object_t*>();
-  if (*members != nullptr) return std::nullopt;
-  if (!json.is_null()) return ValueTypeError(json, record);
-  *members = &kNoMembers;
+MaybeError DecodeFields(const Json& json, const FieldTable& table, void* out) {
+  const auto* members = json.get_ptr<const Json::object_t*>();
+  if (members == nullptr) {
+    if (json.is_null()) return std::nullopt;
+    return ValueTypeError(json, table.name);
+  }
+  for (const auto& [key, value] : *members) {
+    const Field* field = nullptr;
+    const FieldTable* owner = nullptr;
+    void* member = nullptr;
+    if (!FindField(table, out, key, &field, &owner, &member)) continue;
+    if (MaybeError err = DecodeMember(value, *owner, *field, member)) return err;
+  }
   return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
-// Shared pieces of the API records' JSON encoding and decoding: field readers with type
-// checks, list readers and writers, the decoding error texts, and the encoding of a plain
-// list of texts (data centres, ALB types).
+// Shared pieces of the API records' JSON encoding and decoding: the decoder that walks a
+// record's field table, field readers with type checks, list readers and writers, the
+// decoding error texts, and the encoding of a plain list of texts (data centres, ALB types).
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
+#include "sdk/encoding/field_table_json.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -22,16 +24,10 @@ Error FieldTypeError(const Json& value, std::string_view field, std::string_view
 /// value of type Cluster".
 Error ValueTypeError(const Json& value, std::string_view type);
 
-/// Reads a text field; null leaves `out` unchanged.
-MaybeError DecodeString(const Json& value, std::string_view field, std::string* out);
-
 /// Reads an integer field (32-bit range); null leaves `out` unchanged. A number with a
 /// fraction or out of range is an error; an integral value written with a fraction part
 /// ("2.0") is taken.
 MaybeError DecodeInt(const Json& value, std::string_view field, int* out);
-
-/// Reads a flag field; null leaves `out` unchanged.
-MaybeError DecodeBool(const Json& value, std::string_view field, bool* out);
 
 /// Reads a list-of-text field; null gives an empty list.
 MaybeError DecodeStringList(const Json& value, std::string_view field,
@@ -46,22 +42,19 @@ MaybeError FromJSON(const Json& json, std::vector<std::string>* out);
 /// A list of texts, null when empty.
 Json ToJSON(const std::vector<std::string>& list);
 
-/// Points `members` at the members of `json` when it is an object, for a record decoder
-/// that walks them once, and at an empty member list when `json` is null (the record stays
-/// empty); any other kind is an error naming `record`.
-MaybeError RecordMembers(const Json& json, std::string_view record, const Json::object_t** members);
+/// Decodes `json` into the record at `out`, of the type `table` describes, member by member
+/// in the order they come: unknown keys are ignored, null leaves a member as it is (a list
+/// becomes empty), and a value of the wrong kind is an error naming "Record.jsonKey". A null
+/// `json` leaves the record as it is; any other value that is not an object is an error.
+MaybeError DecodeFields(const Json& json, const FieldTable& table, void* out);
 
-/// Reads a list of records with the record's own `FromJSON`; null gives an empty list.
-/// `field` names the list in the error for a value that is not a list (empty for a list
-/// that is the whole value); `type` is the list's type in that error.
+/// Reads a list of records that is a whole value with the record's own `FromJSON`; null
+/// gives an empty list. `type` is the list's type in the error for a value that is no list.
 template <typename Record>
-MaybeError DecodeList(const Json& value, std::string_view field, std::string_view type,
-                      std::vector<Record>* out) {
+MaybeError DecodeList(const Json& value, std::string_view type, std::vector<Record>* out) {
   out->clear();
   if (value.is_null()) return std::nullopt;
-  if (!value.is_array()) {
-    return field.empty() ? ValueTypeError(value, type) : FieldTypeError(value, field, type);
-  }
+  if (!value.is_array()) return ValueTypeError(value, type);
   out->reserve(value.size());
   for (const Json& item : value) {
     out->emplace_back();

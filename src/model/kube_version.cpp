@@ -12,43 +12,34 @@ std::string ToString(const KubeVersion& version) {
          std::to_string(version.patch);
 }
 
+namespace {
+
+const Field kKubeVersionMembers[] = {
+    {"major", &KubeVersion::major},
+    {"minor", &KubeVersion::minor},
+    {"patch", &KubeVersion::patch},
+    {"default", &KubeVersion::is_default},
+};
+
+}  // namespace
+
+const FieldTable kKubeVersionFields{"KubeVersion", kKubeVersionMembers};
+
 Json ToJSON(const KubeVersion& version) {
-  Json j = Json::object();
-  j["major"] = version.major;
-  j["minor"] = version.minor;
-  j["patch"] = version.patch;
-  j["default"] = version.is_default;
-  return j;
+  return EncodeFields(kKubeVersionFields, &version);
+}
+
+MaybeError FromJSON(const Json& json, KubeVersion* out) {
+  *out = KubeVersion{};
+  return DecodeFields(json, kKubeVersionFields, out);
 }
 
 Json ToJSON(const KubeVersions& versions) {
   return EncodeList(versions);
 }
 
-MaybeError FromJSON(const Json& json, KubeVersion* out) {
-  *out = KubeVersion{};
-  const Json::object_t* members = nullptr;
-  if (MaybeError err = RecordMembers(json, "KubeVersion", &members)) return err;
-  for (const auto& member : *members) {
-    std::string_view key = member.first;
-    const Json& value = member.second;
-    MaybeError err;
-    if (key == "major") {
-      err = DecodeInt(value, "KubeVersion.major", &out->major);
-    } else if (key == "minor") {
-      err = DecodeInt(value, "KubeVersion.minor", &out->minor);
-    } else if (key == "patch") {
-      err = DecodeInt(value, "KubeVersion.patch", &out->patch);
-    } else if (key == "default") {
-      err = DecodeBool(value, "KubeVersion.default", &out->is_default);
-    }
-    if (err) return err;
-  }
-  return std::nullopt;
-}
-
 MaybeError FromJSON(const Json& json, KubeVersions* out) {
-  return DecodeList(json, "", "list of KubeVersion", out);
+  return DecodeList(json, "list of KubeVersion", out);
 }
 
 bool KubeVersionLess(const KubeVersion& a, const KubeVersion& b) {

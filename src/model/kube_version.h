@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -23,6 +24,9 @@ using KubeVersions = std::vector<KubeVersion>;
 
 /// "major.minor.patch", e.g. "1.7.4".
 std::string ToString(const KubeVersion& version);
+
+/// The records' JSON members.
+extern const FieldTable kKubeVersionFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const KubeVersion& version);

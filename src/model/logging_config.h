@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -25,6 +26,10 @@ struct LoggingConfigExtension {
   NamespaceConfig config;          ///< embedded: its members come first
   std::vector<std::string> paths;  ///< "logSourcePaths", left out when empty
 };
+
+/// The records' JSON members.
+extern const FieldTable kNamespaceConfigFields;
+extern const FieldTable kLoggingConfigExtensionFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const NamespaceConfig& config);

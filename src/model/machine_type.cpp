@@ -29,58 +29,39 @@ bool ParseCores(std::string_view text, int* out) {
 
 }  // namespace
 
+namespace {
+
+const Field kMachineTypeMembers[] = {
+    {"name", &MachineType::name},
+    {"memory", &MachineType::memory},
+    {"networkSpeed", &MachineType::network_speed},
+    {"cores", &MachineType::cores},
+    {"os", &MachineType::os},
+    {"serverType", &MachineType::server_type},
+    {"storage", &MachineType::storage},
+    {"secondaryStorage", &MachineType::secondary_storage},
+    {"deprecated", &MachineType::deprecated},
+};
+
+}  // namespace
+
+const FieldTable kMachineTypeFields{"MachineType", kMachineTypeMembers};
+
 Json ToJSON(const MachineType& type) {
-  Json j = Json::object();
-  j["name"] = type.name;
-  j["memory"] = type.memory;
-  j["networkSpeed"] = type.network_speed;
-  j["cores"] = type.cores;
-  j["os"] = type.os;
-  j["serverType"] = type.server_type;
-  j["storage"] = type.storage;
-  j["secondaryStorage"] = type.secondary_storage;
-  j["deprecated"] = type.deprecated;
-  return j;
+  return EncodeFields(kMachineTypeFields, &type);
+}
+
+MaybeError FromJSON(const Json& json, MachineType* out) {
+  *out = MachineType{};
+  return DecodeFields(json, kMachineTypeFields, out);
 }
 
 Json ToJSON(const MachineTypes& types) {
   return EncodeList(types);
 }
 
-MaybeError FromJSON(const Json& json, MachineType* out) {
-  *out = MachineType{};
-  const Json::object_t* members = nullptr;
-  if (MaybeError err = RecordMembers(json, "MachineType", &members)) return err;
-  for (const auto& member : *members) {
-    std::string_view key = member.first;
-    const Json& value = member.second;
-    MaybeError err;
-    if (key == "name") {
-      err = DecodeString(value, "MachineType.name", &out->name);
-    } else if (key == "memory") {
-      err = DecodeString(value, "MachineType.memory", &out->memory);
-    } else if (key == "networkSpeed") {
-      err = DecodeString(value, "MachineType.networkSpeed", &out->network_speed);
-    } else if (key == "cores") {
-      err = DecodeString(value, "MachineType.cores", &out->cores);
-    } else if (key == "os") {
-      err = DecodeString(value, "MachineType.os", &out->os);
-    } else if (key == "serverType") {
-      err = DecodeString(value, "MachineType.serverType", &out->server_type);
-    } else if (key == "storage") {
-      err = DecodeString(value, "MachineType.storage", &out->storage);
-    } else if (key == "secondaryStorage") {
-      err = DecodeString(value, "MachineType.secondaryStorage", &out->secondary_storage);
-    } else if (key == "deprecated") {
-      err = DecodeBool(value, "MachineType.deprecated", &out->deprecated);
-    }
-    if (err) return err;
-  }
-  return std::nullopt;
-}
-
 MaybeError FromJSON(const Json& json, MachineTypes* out) {
-  return DecodeList(json, "", "list of MachineType", out);
+  return DecodeList(json, "list of MachineType", out);
 }
 
 bool MachineTypeLess(const MachineType& a, const MachineType& b) {

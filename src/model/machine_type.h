@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -24,6 +25,9 @@ struct MachineType {
 
 /// The machine types of a data centre, as `GetDataCenterMachineTypes` returns them.
 using MachineTypes = std::vector<MachineType>;
+
+/// The records' JSON members.
+extern const FieldTable kMachineTypeFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const MachineType& type);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -20,6 +21,10 @@ struct Region {
 struct Regions {
   std::vector<Region> regions;  ///< "regions"
 };
+
+/// The records' JSON members.
+extern const FieldTable kRegionFields;
+extern const FieldTable kRegionsFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const Region& region);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -43,6 +44,12 @@ struct BoundService {
 
 /// The bound services, as `ListBoundServices` returns them.
 using BoundServices = std::vector<BoundService>;
+
+/// The records' JSON members.
+extern const FieldTable kServiceBindRequestFields;
+extern const FieldTable kServiceBindResponseFields;
+extern const FieldTable kServiceUnbindResponseFields;
+extern const FieldTable kBoundServiceFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const ServiceBindRequest& request);

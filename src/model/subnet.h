@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -28,6 +29,10 @@ struct Subnet {
   std::vector<std::string> ip_addresses;  ///< "ip_addresses"
   SubnetProperties properties;            ///< "properties"
 };
+
+/// The records' JSON members.
+extern const FieldTable kSubnetPropertiesFields;
+extern const FieldTable kSubnetFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const SubnetProperties& properties);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -14,6 +15,9 @@ struct UserMessage {
   std::string id;       ///< "id"
   std::string message;  ///< "message"
 };
+
+/// The records' JSON members.
+extern const FieldTable kUserMessageFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const UserMessage& message);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -25,6 +26,10 @@ struct VLAN {
   std::string type;           ///< "type"
   VLANProperties properties;  ///< "properties"
 };
+
+/// The records' JSON members.
+extern const FieldTable kVLANPropertiesFields;
+extern const FieldTable kVLANFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const VLANProperties& properties);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -15,6 +16,9 @@ struct ClusterWebhook {
   std::string url;         ///< "url"
   std::string level;       ///< "level": the level to be notified at
 };
+
+/// The records' JSON members.
+extern const FieldTable kClusterWebhookFields;
 
 /// The record as JSON, members in record order.
 Json ToJSON(const ClusterWebhook& webhook);

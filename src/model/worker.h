@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 
@@ -51,6 +51,11 @@ struct UpdateWorkerCommand {
   std::string action;  ///< "action": one of the worker actions above
 };
 
+/// The records' JSON members.
+extern const FieldTable kWorkerFields;
+extern const FieldTable kWorkerConfigFields;
+extern const FieldTable kUpdateWorkerCommandFields;
+
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const Worker& worker);
 Json ToJSON(const Workers& workers);
@@ -63,13 +68,6 @@ MaybeError FromJSON(const Json& json, Worker* out);
 MaybeError FromJSON(const Json& json, Workers* out);
 MaybeError FromJSON(const Json& json, WorkerConfig* out);
 MaybeError FromJSON(const Json& json, UpdateWorkerCommand* out);
-
-/// Adds the members of `config` to the object `out`, for records that embed it.
-void AppendWorkerConfig(const WorkerConfig& config, Json* out);
-
-/// Decodes one member of an object into `config` when `key` is one of its keys and ignores
-/// it otherwise, for records that embed it.
-MaybeError DecodeWorkerConfigMember(std::string_view key, const Json& value, WorkerConfig* config);
 
 /// Sorts workers by ID, byte-wise ascending.
 void SortWorkers(Workers* workers);

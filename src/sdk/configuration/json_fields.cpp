@@ -87,4 +87,60 @@ MaybeError ReadField(const Json& object, const char* key, std::uint64_t* out) {
   return TypeError(key, *v, "non-negative whole number");
 }
 
+namespace {
+
+MaybeError ReadRecordList(const Json& object, const Field& field, void* list) {
+  const char* key = field.key.data();  // keys are literals
+  const Json* v = Member(object, key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_array()) return TypeError(key, *v, "array");
+  field.list_resize(list, 0);
+  for (const Json& entry : *v) {
+    if (auto err = ExpectObject(entry, std::string("an entry of \"") + key + "\"")) return err;
+    std::size_t n = field.list_size(list);
+    field.list_resize(list, n + 1);
+    if (auto err = ReadFields(entry, *field.table, field.list_item(list, n))) return err;
+  }
+  return std::nullopt;
+}
+
+MaybeError ReadMember(const Json& object, const Field& field, void* member) {
+  const char* key = field.key.data();  // keys are literals
+  switch (field.kind) {
+    case FieldKind::kText:
+      return ReadField(object, key, static_cast<std::string*>(member));
+    case FieldKind::kBool:
+      return ReadField(object, key, static_cast<bool*>(member));
+    case FieldKind::kInt:
+      return ReadField(object, key, static_cast<int*>(member));
+    case FieldKind::kInt64:
+      return ReadField(object, key, static_cast<std::int64_t*>(member));
+    case FieldKind::kUint64:
+      return ReadField(object, key, static_cast<std::uint64_t*>(member));
+    case FieldKind::kRecord: {
+      const Json* v = Member(object, key);
+      if (v == nullptr) return std::nullopt;
+      if (auto err = ExpectObject(*v, std::string("\"") + key + "\"")) return err;
+      return ReadFields(*v, *field.table, member);
+    }
+    case FieldKind::kRecordList:
+      return ReadRecordList(object, field, member);
+    case FieldKind::kEmbedded:
+      return ReadFields(object, *field.table, member);
+    case FieldKind::kTextList:
+    case FieldKind::kTextListMap:
+      break;
+  }
+  return MakeError(std::string("cannot decode \"") + key + "\": no reader for its kind");
+}
+
+}  // namespace
+
+MaybeError ReadFields(const Json& object, const FieldTable& table, void* out) {
+  for (const Field& field : table.fields) {
+    if (auto err = ReadMember(object, field, field.In(out))) return err;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tq::sdk::configuration

@@ -1,8 +1,41 @@
 #include "sdk/configuration/core_config/cf_config_data.h"
 
 #include "sdk/configuration/json_fields.h"
+#include "sdk/encoding/field_table_json.h"
 
 namespace tq::sdk::configuration::core_config {
+
+namespace {
+
+const Field kCFConfigDataMembers[] = {
+    {"ConfigVersion", &CFConfigData::ConfigVersion},
+    {"Target", &CFConfigData::Target},
+    {"APIVersion", &CFConfigData::APIVersion},
+    {"AuthorizationEndpoint", &CFConfigData::AuthorizationEndpoint},
+    {"LoggregatorEndpoint", &CFConfigData::LoggregatorEndpoint},
+    {"DopplerEndpoint", &CFConfigData::DopplerEndpoint},
+    {"UaaEndpoint", &CFConfigData::UaaEndpoint},
+    {"RoutingAPIEndpoint", &CFConfigData::RoutingAPIEndpoint},
+    {"AccessToken", &CFConfigData::AccessToken},
+    {"RefreshToken", &CFConfigData::RefreshToken},
+    {"UAAOAuthClient", &CFConfigData::UAAOAuthClient},
+    {"UAAOAuthClientSecret", &CFConfigData::UAAOAuthClientSecret},
+    {"SSHOAuthClient", &CFConfigData::SSHOAuthClient},
+    {"OrganizationFields", &CFConfigData::OrganizationFields, kOrganizationFieldsFields},
+    {"SpaceFields", &CFConfigData::SpaceFields, kSpaceFieldsFields},
+    {"SSLDisabled", &CFConfigData::SSLDisabled},
+    {"AsyncTimeout", &CFConfigData::AsyncTimeout},
+    {"Trace", &CFConfigData::Trace},
+    {"ColorEnabled", &CFConfigData::ColorEnabled},
+    {"Locale", &CFConfigData::Locale},
+    {"PluginRepos", &CFConfigData::PluginRepos, kPluginRepoFields, Empty::kArray},
+    {"MinCLIVersion", &CFConfigData::MinCLIVersion},
+    {"MinRecommendedCLIVersion", &CFConfigData::MinRecommendedCLIVersion},
+};
+
+}  // namespace
+
+const FieldTable kCFConfigDataFields{"CFConfigData", kCFConfigDataMembers};
 
 CFConfigData NewCFConfigData() {
   CFConfigData d;
@@ -16,61 +49,13 @@ std::vector<PluginRepo> DefaultCFPluginRepos() {
 }
 
 Json ToJson(const CFConfigData& d) {
-  Json j = Json::object();
-  j["ConfigVersion"] = d.ConfigVersion;
-  j["Target"] = d.Target;
-  j["APIVersion"] = d.APIVersion;
-  j["AuthorizationEndpoint"] = d.AuthorizationEndpoint;
-  j["LoggregatorEndpoint"] = d.LoggregatorEndpoint;
-  j["DopplerEndpoint"] = d.DopplerEndpoint;
-  j["UaaEndpoint"] = d.UaaEndpoint;
-  j["RoutingAPIEndpoint"] = d.RoutingAPIEndpoint;
-  j["AccessToken"] = d.AccessToken;
-  j["RefreshToken"] = d.RefreshToken;
-  j["UAAOAuthClient"] = d.UAAOAuthClient;
-  j["UAAOAuthClientSecret"] = d.UAAOAuthClientSecret;
-  j["SSHOAuthClient"] = d.SSHOAuthClient;
-  j["OrganizationFields"] = ToJson(d.OrganizationFields);
-  j["SpaceFields"] = ToJson(d.SpaceFields);
-  j["SSLDisabled"] = d.SSLDisabled;
-  j["AsyncTimeout"] = d.AsyncTimeout;
-  j["Trace"] = d.Trace;
-  j["ColorEnabled"] = d.ColorEnabled;
-  j["Locale"] = d.Locale;
-  j["PluginRepos"] = ToJson(d.PluginRepos);
-  j["MinCLIVersion"] = d.MinCLIVersion;
-  j["MinRecommendedCLIVersion"] = d.MinRecommendedCLIVersion;
-  return j;
+  return EncodeFields(kCFConfigDataFields, &d);
 }
 
 MaybeError FromJson(const Json& j, CFConfigData* out) {
   if (auto err = ExpectObject(j, "the configuration")) return err;
   CFConfigData d = *out;
-  for (auto err : {ReadField(j, "ConfigVersion", &d.ConfigVersion),
-                   ReadField(j, "Target", &d.Target),
-                   ReadField(j, "APIVersion", &d.APIVersion),
-                   ReadField(j, "AuthorizationEndpoint", &d.AuthorizationEndpoint),
-                   ReadField(j, "LoggregatorEndpoint", &d.LoggregatorEndpoint),
-                   ReadField(j, "DopplerEndpoint", &d.DopplerEndpoint),
-                   ReadField(j, "UaaEndpoint", &d.UaaEndpoint),
-                   ReadField(j, "RoutingAPIEndpoint", &d.RoutingAPIEndpoint),
-                   ReadField(j, "AccessToken", &d.AccessToken),
-                   ReadField(j, "RefreshToken", &d.RefreshToken),
-                   ReadField(j, "UAAOAuthClient", &d.UAAOAuthClient),
-                   ReadField(j, "UAAOAuthClientSecret", &d.UAAOAuthClientSecret),
-                   ReadField(j, "SSHOAuthClient", &d.SSHOAuthClient),
-                   ReadRecordField(j, "OrganizationFields", &d.OrganizationFields),
-                   ReadRecordField(j, "SpaceFields", &d.SpaceFields),
-                   ReadField(j, "SSLDisabled", &d.SSLDisabled),
-                   ReadField(j, "AsyncTimeout", &d.AsyncTimeout),
-                   ReadField(j, "Trace", &d.Trace),
-                   ReadField(j, "ColorEnabled", &d.ColorEnabled),
-                   ReadField(j, "Locale", &d.Locale),
-                   ReadRecordField(j, "PluginRepos", &d.PluginRepos),
-                   ReadField(j, "MinCLIVersion", &d.MinCLIVersion),
-                   ReadField(j, "MinRecommendedCLIVersion", &d.MinRecommendedCLIVersion)}) {
-    if (err) return err;
-  }
+  if (auto err = ReadFields(j, kCFConfigDataFields, &d)) return err;
   *out = std::move(d);
   return std::nullopt;
 }

@@ -52,6 +52,9 @@ CFConfigData NewCFConfigData();
 /// The repositories a new Cloud Foundry file starts with.
 std::vector<PluginRepo> DefaultCFPluginRepos();
 
+/// The file's members, in the order they are written.
+extern const FieldTable kCFConfigDataFields;
+
 /// The file's JSON object, keys in their fixed order, "ConfigVersion" as stored.
 Json ToJson(const CFConfigData& data);
 

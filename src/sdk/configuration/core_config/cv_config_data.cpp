@@ -1,8 +1,35 @@
 #include "sdk/configuration/core_config/cv_config_data.h"
 
 #include "sdk/configuration/json_fields.h"
+#include "sdk/encoding/field_table_json.h"
 
 namespace tq::sdk::configuration::core_config {
+
+namespace {
+
+const Field kCVConfigDataMembers[] = {
+    {"ConsoleEndpoint", &CVConfigData::ConsoleEndpoint},
+    {"Region", &CVConfigData::Region},
+    {"RegionID", &CVConfigData::RegionID},
+    {"RegionType", &CVConfigData::RegionType},
+    {"IAMID", &CVConfigData::IAMID},
+    {"IAMToken", &CVConfigData::IAMToken},
+    {"IAMRefreshToken", &CVConfigData::IAMRefreshToken},
+    {"Account", &CVConfigData::Account, kAccountFields},
+    {"ResourceGroup", &CVConfigData::ResourceGroup, kResourceGroupFields},
+    {"PluginRepos", &CVConfigData::PluginRepos, kPluginRepoFields, Empty::kArray},
+    {"Locale", &CVConfigData::Locale},
+    {"Trace", &CVConfigData::Trace},
+    {"ColorEnabled", &CVConfigData::ColorEnabled},
+    {"HTTPTimeout", &CVConfigData::HTTPTimeout},
+    {"CLIInfoEndpoint", &CVConfigData::CLIInfoEndpoint},
+    {"CheckCLIVersionDisabled", &CVConfigData::CheckCLIVersionDisabled},
+    {"UsageStatsDisabled", &CVConfigData::UsageStatsDisabled},
+};
+
+}  // namespace
+
+const FieldTable kCVConfigDataFields{"CVConfigData", kCVConfigDataMembers};
 
 CVConfigData NewCVConfigData() {
   return CVConfigData{};
@@ -13,45 +40,13 @@ std::vector<PluginRepo> DefaultCVPluginRepos() {
 }
 
 Json ToJson(const CVConfigData& d) {
-  Json j = Json::object();
-  j["ConsoleEndpoint"] = d.ConsoleEndpoint;
-  j["Region"] = d.Region;
-  j["RegionID"] = d.RegionID;
-  j["RegionType"] = d.RegionType;
-  j["IAMID"] = d.IAMID;
-  j["IAMToken"] = d.IAMToken;
-  j["IAMRefreshToken"] = d.IAMRefreshToken;
-  j["Account"] = ToJson(d.Account);
-  j["ResourceGroup"] = ToJson(d.ResourceGroup);
-  j["PluginRepos"] = ToJson(d.PluginRepos);
-  j["Locale"] = d.Locale;
-  j["Trace"] = d.Trace;
-  j["ColorEnabled"] = d.ColorEnabled;
-  j["HTTPTimeout"] = d.HTTPTimeout;
-  j["CLIInfoEndpoint"] = d.CLIInfoEndpoint;
-  j["CheckCLIVersionDisabled"] = d.CheckCLIVersionDisabled;
-  j["UsageStatsDisabled"] = d.UsageStatsDisabled;
-  return j;
+  return EncodeFields(kCVConfigDataFields, &d);
 }
 
 MaybeError FromJson(const Json& j, CVConfigData* out) {
   if (auto err = ExpectObject(j, "the configuration")) return err;
   CVConfigData d = *out;
-  for (auto err :
-       {ReadField(j, "ConsoleEndpoint", &d.ConsoleEndpoint), ReadField(j, "Region", &d.Region),
-        ReadField(j, "RegionID", &d.RegionID), ReadField(j, "RegionType", &d.RegionType),
-        ReadField(j, "IAMID", &d.IAMID), ReadField(j, "IAMToken", &d.IAMToken),
-        ReadField(j, "IAMRefreshToken", &d.IAMRefreshToken),
-        ReadRecordField(j, "Account", &d.Account),
-        ReadRecordField(j, "ResourceGroup", &d.ResourceGroup),
-        ReadRecordField(j, "PluginRepos", &d.PluginRepos), ReadField(j, "Locale", &d.Locale),
-        ReadField(j, "Trace", &d.Trace), ReadField(j, "ColorEnabled", &d.ColorEnabled),
-        ReadField(j, "HTTPTimeout", &d.HTTPTimeout),
-        ReadField(j, "CLIInfoEndpoint", &d.CLIInfoEndpoint),
-        ReadField(j, "CheckCLIVersionDisabled", &d.CheckCLIVersionDisabled),
-        ReadField(j, "UsageStatsDisabled", &d.UsageStatsDisabled)}) {
-    if (err) return err;
-  }
+  if (auto err = ReadFields(j, kCVConfigDataFields, &d)) return err;
   *out = std::move(d);
   return std::nullopt;
 }

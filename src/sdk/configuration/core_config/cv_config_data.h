@@ -43,6 +43,9 @@ CVConfigData NewCVConfigData();
 /// The repositories a new host configuration file starts with.
 std::vector<PluginRepo> DefaultCVPluginRepos();
 
+/// The file's members, in the order they are written.
+extern const FieldTable kCVConfigDataFields;
+
 /// The file's JSON object, keys in their fixed order.
 Json ToJson(const CVConfigData& data);
 

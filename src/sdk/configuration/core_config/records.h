@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/encoding/json.h"
-#include "sdk/error.h"
+#include "sdk/encoding/field_table.h"
 
 namespace tq::sdk::configuration::core_config {
 
@@ -64,43 +63,12 @@ struct Region {
   std::string Type;
 };
 
-/// The JSON object of `v`, members in field order.
-Json ToJson(const Account& v);
-/// The JSON object of `v`, members in field order.
-Json ToJson(const ResourceGroup& v);
-/// The JSON object of `v`, members in field order.
-Json ToJson(const PluginRepo& v);
-/// The JSON object of `v`, members in field order ("guid" only when not empty).
-Json ToJson(const QuotaFields& v);
-/// The JSON object of `v`, members in field order.
-Json ToJson(const OrganizationFields& v);
-/// The JSON object of `v`, members in field order.
-Json ToJson(const SpaceFields& v);
-/// The JSON array of `v` (empty array when `v` is empty).
-Json ToJson(const std::vector<PluginRepo>& v);
-
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, Account* out);
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, ResourceGroup* out);
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, PluginRepo* out);
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, QuotaFields* out);
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, OrganizationFields* out);
-/// Decodes the JSON object `j` into `out`; members it lacks keep their values in `out`.
-MaybeError FromJson(const Json& j, SpaceFields* out);
-
-/// Decodes the member `key` of `object` into `out` when it is present and not null.
-MaybeError ReadRecordField(const Json& object, const char* key, Account* out);
-/// Decodes the member `key` of `object` into `out` when it is present and not null.
-MaybeError ReadRecordField(const Json& object, const char* key, ResourceGroup* out);
-/// Decodes the member `key` of `object` into `out` when it is present and not null.
-MaybeError ReadRecordField(const Json& object, const char* key, OrganizationFields* out);
-/// Decodes the member `key` of `object` into `out` when it is present and not null.
-MaybeError ReadRecordField(const Json& object, const char* key, SpaceFields* out);
-/// Decodes the list member `key` of `object` into `out` when it is present and not null.
-MaybeError ReadRecordField(const Json& object, const char* key, std::vector<PluginRepo>* out);
+/// The records' members in the configuration files, in the order they are written.
+extern const FieldTable kAccountFields;
+extern const FieldTable kResourceGroupFields;
+extern const FieldTable kPluginRepoFields;
+extern const FieldTable kQuotaFieldsFields;
+extern const FieldTable kOrganizationFieldsFields;
+extern const FieldTable kSpaceFieldsFields;
 
 }  // namespace tq::sdk::configuration::core_config

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sdk/configuration/atomic_file.h"
+#include "sdk/configuration/core_config/cf_config_data.h"
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
 #include "support/temp_dir.h"
@@ -306,6 +307,84 @@ TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
   SetWriteFileFaultForTesting(nullptr);
   EXPECT_EQ(errors_, std::vector<std::string>{"no space left on device"});
   EXPECT_EQ(Slurp(cv_path_), R"({"IAMToken": "Bearer old"})");
+}
+
+// Both files with every key filled, in file order: decoding and encoding again gives the
+// same text, which checks each key's spelling, kind and position both ways.
+TEST(ConfigFileRecords, RoundTripEveryKeyInOrder) {
+  const std::string cv =
+      R"({"ConsoleEndpoint":"c","Region":"us-south","RegionID":"nuvari:yp:us-south",)"
+      R"("RegionType":"public","IAMID":"i","IAMToken":"t","IAMRefreshToken":"r",)"
+      R"("Account":{"GUID":"a","Name":"n","Owner":"o"},"ResourceGroup":{"GUID":"g",)"
+      R"("Name":"default","State":"ACTIVE","Default":true,"QuotaID":"q"},)"
+      R"("PluginRepos":[{"Name":"Corvel","URL":"https://r"}],"Locale":"en_US","Trace":"true",)"
+      R"("ColorEnabled":"false","HTTPTimeout":30,"CLIInfoEndpoint":"e",)"
+      R"("CheckCLIVersionDisabled":true,"UsageStatsDisabled":true})";
+  CVConfigData cv_data;
+  ASSERT_FALSE(FromJson(Json::parse(cv), &cv_data));
+  EXPECT_EQ(EncodeJSON(ToJson(cv_data)), cv);
+
+  const std::string cf =
+      R"({"ConfigVersion":3,"Target":"t","APIVersion":"2","AuthorizationEndpoint":"a",)"
+      R"("LoggregatorEndpoint":"l","DopplerEndpoint":"d","UaaEndpoint":"u",)"
+      R"("RoutingAPIEndpoint":"r","AccessToken":"x","RefreshToken":"y","UAAOAuthClient":"cf",)"
+      R"("UAAOAuthClientSecret":"","SSHOAuthClient":"ssh","OrganizationFields":{"GUID":"o",)"
+      R"("Name":"org","QuotaDefinition":{"guid":"q","name":"default","memory_limit":10240,)"
+      R"("instance_memory_limit":-1,"total_routes":1000,"total_services":100,)"
+      R"("non_basic_services_allowed":true,"app_instance_limit":-1}},"SpaceFields":{)"
+      R"("GUID":"s","Name":"dev","AllowSSH":true},"SSLDisabled":true,)"
+      R"("AsyncTimeout":18446744073709551615,"Trace":"","ColorEnabled":"","Locale":"",)"
+      R"("PluginRepos":[],"MinCLIVersion":"6","MinRecommendedCLIVersion":"6.1"})";
+  CFConfigData cf_data;
+  ASSERT_FALSE(FromJson(Json::parse(cf), &cf_data));
+  EXPECT_EQ(EncodeJSON(ToJson(cf_data)), cf);
+
+  // An empty quota GUID is left out and an empty repository list is [], not null.
+  const std::string fresh = EncodeJSON(ToJson(NewCFConfigData()));
+  EXPECT_NE(fresh.find(R"("QuotaDefinition":{"name":"",)"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find(R"("PluginRepos":[],)"), std::string::npos) << fresh;
+}
+
+// A member of the wrong kind names its key; the record is left as it was.
+TEST(ConfigFileRecords, WrongKindsNameTheKeyAndKeepTheRecord) {
+  struct Case {
+    const char* json;
+    const char* want;
+  } cases[] = {
+      {R"({"HTTPTimeout":"30"})",
+       R"(cannot decode "HTTPTimeout": expected whole number, got string)"},
+      {R"({"HTTPTimeout":3000000000})",
+       R"(cannot decode "HTTPTimeout": expected whole number in range, got number)"},
+      {R"({"Account":"a"})", R"(cannot decode "Account": expected object, got string)"},
+      {R"({"Account":{"Name":1}})", R"(cannot decode "Name": expected string, got number)"},
+      {R"({"ResourceGroup":{"Default":"yes"}})",
+       R"(cannot decode "Default": expected boolean, got string)"},
+      {R"({"PluginRepos":{}})", R"(cannot decode "PluginRepos": expected array, got object)"},
+      {R"({"PluginRepos":[{"Name":"a"},3]})",
+       R"(cannot decode an entry of "PluginRepos": expected object, got number)"},
+      {R"({"Region":"x","IAMID":false,"Trace":1})",
+       R"(cannot decode "IAMID": expected string, got boolean)"},
+  };
+  for (const auto& c : cases) {
+    CVConfigData data;
+    data.Region = "kept";
+    data.PluginRepos = DefaultCVPluginRepos();
+    MaybeError err = FromJson(Json::parse(c.json), &data);
+    ASSERT_TRUE(err) << c.json;
+    EXPECT_EQ(err->message, c.want);
+    EXPECT_EQ(data.Region, "kept");
+    EXPECT_EQ(data.PluginRepos.size(), 1u);
+  }
+
+  CFConfigData cf;
+  MaybeError err = FromJson(
+      Json::parse(R"({"OrganizationFields":{"QuotaDefinition":{"memory_limit":1.5}}})"), &cf);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, R"(cannot decode "memory_limit": expected whole number, got number)");
+  err = FromJson(Json::parse(R"({"AsyncTimeout":-1})"), &cf);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message,
+            R"(cannot decode "AsyncTimeout": expected non-negative whole number, got number)");
 }
 
 TEST(CloudNameOf, RegionIdentifiers) {

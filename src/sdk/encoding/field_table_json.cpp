@@ -1,0 +1,104 @@
+#include "sdk/encoding/field_table_json.h"
+
+namespace tq {
+namespace {
+
+using TextList = std::vector<std::string>;
+using TextListMap = std::map<std::string, TextList>;
+
+bool IsEmpty(const Field& field, const void* member) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      return static_cast<const std::string*>(member)->empty();
+    case FieldKind::kBool:
+      return !*static_cast<const bool*>(member);
+    case FieldKind::kInt:
+      return *static_cast<const int*>(member) == 0;
+    case FieldKind::kInt64:
+      return *static_cast<const std::int64_t*>(member) == 0;
+    case FieldKind::kUint64:
+      return *static_cast<const std::uint64_t*>(member) == 0;
+    case FieldKind::kTextList:
+      return static_cast<const TextList*>(member)->empty();
+    case FieldKind::kTextListMap:
+      return static_cast<const TextListMap*>(member)->empty();
+    case FieldKind::kRecordList:
+      return field.list_size(member) == 0;
+    case FieldKind::kRecord:
+    case FieldKind::kEmbedded:
+      break;
+  }
+  return false;
+}
+
+// A list without entries is null unless the field asks for [], as a nil list is written.
+Json EmptyList(const Field& field) {
+  return field.empty == Empty::kArray ? Json::array() : Json(nullptr);
+}
+
+Json EncodeTextList(const Field& field, const TextList& list) {
+  if (list.empty()) return EmptyList(field);
+  return Json(list);
+}
+
+void AppendFields(const FieldTable& table, const void* record, Json* out);
+
+Json EncodeMember(const Field& field, const void* member) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      return *static_cast<const std::string*>(member);
+    case FieldKind::kBool:
+      return *static_cast<const bool*>(member);
+    case FieldKind::kInt:
+      return *static_cast<const int*>(member);
+    case FieldKind::kInt64:
+      return *static_cast<const std::int64_t*>(member);
+    case FieldKind::kUint64:
+      return *static_cast<const std::uint64_t*>(member);
+    case FieldKind::kTextList:
+      return EncodeTextList(field, *static_cast<const TextList*>(member));
+    case FieldKind::kTextListMap: {
+      const auto& map = *static_cast<const TextListMap*>(member);
+      if (map.empty()) return nullptr;
+      Json j = Json::object();
+      for (const auto& [name, list] : map) j[name] = EncodeTextList(field, list);
+      return j;
+    }
+    case FieldKind::kRecord:
+      return EncodeFields(*field.table, member);
+    case FieldKind::kRecordList: {
+      std::size_t size = field.list_size(member);
+      if (size == 0) return EmptyList(field);
+      Json j = Json::array();
+      void* list = const_cast<void*>(member);
+      for (std::size_t i = 0; i < size; ++i) {
+        j.push_back(EncodeFields(*field.table, field.list_item(list, i)));
+      }
+      return j;
+    }
+    case FieldKind::kEmbedded:
+      break;
+  }
+  return nullptr;
+}
+
+void AppendFields(const FieldTable& table, const void* record, Json* out) {
+  for (const Field& field : table.fields) {
+    const void* member = field.In(record);
+    if (field.kind == FieldKind::kEmbedded) {
+      AppendFields(*field.table, member, out);
+    } else if (field.empty != Empty::kOmit || !IsEmpty(field, member)) {
+      (*out)[field.key.data()] = EncodeMember(field, member);
+    }
+  }
+}
+
+}  // namespace
+
+Json EncodeFields(const FieldTable& table, const void* record) {
+  Json j = Json::object();
+  AppendFields(table, record, &j);
+  return j;
+}
+
+}  // namespace tq

@@ -1,0 +1,13 @@
+// The JSON encoding of a record through its field table.
+#pragma once
+
+#include "sdk/encoding/field_table.h"
+#include "sdk/encoding/json.h"
+
+namespace tq {
+
+/// The record at `record`, of the type `table` describes, as a JSON object: its members in
+/// table order, an embedded record's members in its place.
+Json EncodeFields(const FieldTable& table, const void* record);
+
+}  // namespace tq
