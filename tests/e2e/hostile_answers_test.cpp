@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +79,18 @@ TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
   EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("redirect to \"" + target + "\" refused"), std::string::npos) << r.out;
   EXPECT_EQ(requests, 0);
+}
+
+TEST_F(HostileAnswers, SilentServerOnTheValidationRequestEndsAfterTheTimeout) {
+  SilentServer silent;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = session_.Run(
+      {"clusters"}, {{"api-tq-endpoint", "http://127.0.0.1:" + std::to_string(silent.port())},
+                     {"CORVEL_TQ_TIMEOUT", "1"}});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
