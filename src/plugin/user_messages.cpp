@@ -10,6 +10,7 @@
 #include "plugin/resources/settings.h"
 #include "plugin/update_reminder.h"
 #include "sdk/encoding/json.h"
+#include "sdk/encoding/json_parse.h"
 #include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
 
@@ -37,9 +38,11 @@ std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context)
     auto until = ParseRFC3339(expires);
     if (until && Clock::now() < *until) {
       sdk::trace::Logf("Using cached user messages");
-      Json json = Json::parse(cached, nullptr, false);
+      Json json;
       std::vector<model::UserMessage> messages;
-      if (json.is_array() && !model::FromJSON(json, &messages)) return messages;
+      if (!ParseJSON(cached, &json, "the cached messages") && json.is_array() &&
+          !model::FromJSON(json, &messages))
+        return messages;
     }
   }
 

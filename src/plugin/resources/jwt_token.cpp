@@ -5,6 +5,7 @@
 
 #include "sdk/configuration/core_config/token_claims.h"
 #include "sdk/encoding/json.h"
+#include "sdk/encoding/json_parse.h"
 
 namespace tq::plugin::resources {
 namespace {
@@ -14,8 +15,7 @@ using sdk::configuration::core_config::DecodeBase64URLSegment;
 bool DecodeJSONSegment(const std::string& segment, Json* out) {
   std::string text;
   if (!DecodeBase64URLSegment(segment, &text)) return false;
-  *out = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return !out->is_discarded();
+  return !ParseJSON(text, out, "the token");
 }
 
 void ReadText(const Json& claims, const char* name, std::string* out) {

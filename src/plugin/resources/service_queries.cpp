@@ -26,7 +26,11 @@ MaybeError UnauthenticatedGet(const sdk::plugin::PluginConfig& config, const std
                               const rest::Record& success) {
   rest::Request request(GetOstrelAPIBaseURL(config) + path);
   request.Set("Accept", "application/json");
-  rest::Client client;  // the default HTTP client, no default headers
+  // Every command sends the validation request first: without the resource time-out a
+  // server that never answers would block each of them for ever.
+  rest::HTTPClient http(rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout())));
+  rest::Client client;  // no default headers
+  client.http_client = &http;
   model::ConfigErrorResponse failure;
   auto error_record = rest::Record::Decoder(
       [&failure](const Json& json) { return model::FromJSON(json, &failure); });

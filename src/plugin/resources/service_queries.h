@@ -10,10 +10,10 @@
 
 namespace tq::plugin::resources {
 
-/// GET <endpoint>/<version>/regions with only "Accept: application/json", over the
-/// process-wide default HTTP client. The regions in the order received. A failed answer
-/// whose JSON body has a non-empty "errorMessage" fails with exactly that message; any
-/// other failure with the REST layer's error (an error answer without a message too).
+/// GET <endpoint>/<version>/regions with only "Accept: application/json", over an HTTP
+/// client with the resource time-out (`ResourceTransportOptions`). The regions in the order
+/// received. A failed answer whose JSON body has a non-empty "errorMessage" fails with exactly that
+/// message; any other failure with the REST layer's error (an error answer without a message too).
 MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model::Region>* out);
 
 /// GET <endpoint>/<version>/config like `GetRegions`; the answer is decoded and discarded.

@@ -1,5 +1,6 @@
 #include "sdk/configuration/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "sdk/configuration/file_util.h"
@@ -44,6 +46,24 @@ MaybeError WriteAll(int fd, std::string_view data, const std::string& path) {
   return std::nullopt;
 }
 
+// Temporary files of ours that an interrupted write left behind; a minute is far longer
+// than any write takes, so a younger one may belong to a process still writing.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  const std::string prefix = "." + base + ".tmp-";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const time_t now = time(nullptr);
+  while (struct dirent* entry = readdir(d)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (now - st.st_mtime > 60) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 void SyncDirectory(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -59,6 +79,9 @@ void SetWriteFileFaultForTesting(WriteFileFault fault) {
 }
 
 MaybeError WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  // Replacing a dangling link with a file would lose the link the user made.
+  if (IsDanglingSymlink(path))
+    return MakeError(path + " is a symbolic link to a file that does not exist");
   const std::string target = ResolveTarget(path);
   size_t slash = target.rfind('/');
   const std::string dir =
@@ -68,6 +91,7 @@ MaybeError WriteFileAtomic(const std::string& path, std::string_view data, mode_
   struct stat old;
   const bool replacing = stat(target.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) return PathError("open", target, EISDIR);
+  RemoveStaleTemporaries(dir, base);
 
   std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);

@@ -14,7 +14,9 @@ namespace tq::sdk::configuration {
 /// data goes to a temporary file in the same directory, is flushed to disk and is then
 /// renamed over the old file. A new file gets the permission bits `mode`; an existing one
 /// keeps its bits and owner. A symbolic link is followed, so the file it names is
-/// replaced and the link stays. On failure the old file is left as it was.
+/// replaced and the link stays; a link to nothing is refused. Temporary files that an
+/// interrupted write left beside the file more than a minute ago are removed. On failure
+/// the old file is left as it was.
 MaybeError WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
 
 /// A hook called before each step of `WriteFileAtomic` ("write", "sync", "rename") with

@@ -6,6 +6,7 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/file_util.h"
+#include "sdk/encoding/json_parse.h"
 
 namespace tq::sdk::configuration {
 namespace {
@@ -24,14 +25,15 @@ DiskPersistor::DiskPersistor(std::string path, bool sort_keys)
 bool DiskPersistor::Exists() const {
   struct stat st;
   if (stat(path_.c_str(), &st) == 0) return true;
-  return errno != ENOENT && errno != ENOTDIR;
+  if (errno != ENOENT && errno != ENOTDIR) return true;
+  return IsDanglingSymlink(path_);
 }
 
 MaybeError DiskPersistor::Load(Json* out) const {
   if (auto err = MakeDirAll(DirOf(path_), 0700)) return err;
   std::string text;
-  if (auto err = ReadFile(path_, &text)) return err;
-  return DecodeJSON(text, out);
+  if (auto err = ReadRegularFile(path_, kMaxConfigFileBytes, &text)) return err;
+  return ParseJSON(text, out, path_);
 }
 
 MaybeError DiskPersistor::Save(const Json& data) const {
@@ -39,22 +41,12 @@ MaybeError DiskPersistor::Save(const Json& data) const {
   JSONStyle style;
   style.indent = "  ";
   style.sort_keys = sort_keys_;
-  return WriteFileAtomic(path_, EncodeJSON(data, style), 0600);
-}
-
-MaybeError DecodeJSON(const std::string& text, Json* out) {
-  try {
-    *out = Json::parse(text);
-  } catch (const Json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; users see the rest.
-    std::string message = e.what();
-    if (!message.empty() && message[0] == '[') {
-      size_t end = message.find("] ");
-      if (end != std::string::npos) message.erase(0, end + 2);
-    }
-    return MakeError(message);
+  std::string text = EncodeJSONLimited(data, style, kMaxConfigFileBytes);
+  if (text.size() > kMaxConfigFileBytes) {
+    return MakeError("not saving " + path_ + ": its text would be larger than " +
+                     std::to_string(kMaxConfigFileBytes / 1024) + " KiB");
   }
-  return std::nullopt;
+  return WriteFileAtomic(path_, text, 0600);
 }
 
 }  // namespace tq::sdk::configuration

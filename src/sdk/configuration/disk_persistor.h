@@ -7,6 +7,10 @@
 
 namespace tq::sdk::configuration {
 
+/// The largest settings or host configuration file that is read: real ones hold a few
+/// KiB.
+constexpr size_t kMaxConfigFileBytes = 4 << 20;
+
 /// Loads and saves one JSON document in one file, written with two-space indentation,
 /// owner-only permissions and an atomic replace.
 class DiskPersistor {
@@ -19,24 +23,24 @@ class DiskPersistor {
   const std::string& path() const { return path_; }
 
   /// Whether the file exists (anything but a missing file or directory counts as
-  /// existing, so that an unreadable file is reported by `Load` rather than replaced).
+  /// existing, so that an unreadable file is reported by `Load` rather than replaced; a
+  /// dangling symbolic link exists, so that it is refused rather than replaced).
   bool Exists() const;
 
   /// Creates the file's directory (owner-only) when missing, then reads and decodes the
-  /// file into `out`. A missing file is an error; callers check `Exists` first.
+  /// file into `out`. A missing file is an error; callers check `Exists` first. A file
+  /// that is not a regular one, is larger than `kMaxConfigFileBytes` or nests deeper than
+  /// `kMaxJSONDepth` is refused.
   MaybeError Load(Json* out) const;
 
   /// Creates the file's directory (owner-only) when missing and replaces the file with
-  /// `data`.
+  /// `data`; a text longer than `kMaxConfigFileBytes` is not written, since it could not
+  /// be read back.
   MaybeError Save(const Json& data) const;
 
  private:
   std::string path_;
   bool sort_keys_;
 };
-
-/// The decoder's message for `text` not being JSON, or nothing when it is; `out` gets the
-/// decoded value.
-MaybeError DecodeJSON(const std::string& text, Json* out);
 
 }  // namespace tq::sdk::configuration

@@ -54,4 +54,55 @@ MaybeError ReadFile(const std::string& path, std::string* out) {
   return std::nullopt;
 }
 
+MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out) {
+  if (IsDanglingSymlink(path))
+    return MakeError(path + " is a symbolic link to a file that does not exist");
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return PathError("open", path, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    return PathError("stat", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return MakeError(path + " is not a regular file");
+  }
+  const std::string too_large =
+      path + " is larger than " + std::to_string(max_bytes / 1024) + " KiB";
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    close(fd);
+    return MakeError(too_large);
+  }
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      close(fd);
+      return PathError("read", path, e);
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (data.size() + static_cast<size_t>(n) > max_bytes) {
+      close(fd);
+      return MakeError(too_large);
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  *out = std::move(data);
+  return std::nullopt;
+}
+
+bool IsDanglingSymlink(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 }  // namespace tq::sdk::configuration

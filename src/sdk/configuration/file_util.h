@@ -19,4 +19,13 @@ MaybeError MakeDirAll(const std::string& path, mode_t mode);
 /// Reads the whole file at `path` into `out`.
 MaybeError ReadFile(const std::string& path, std::string* out);
 
+/// Reads the whole file at `path` into `out` when it is a regular file (a symbolic link
+/// to one counts) of at most `max_bytes`; anything else (a FIFO, a device, a directory, a
+/// dangling link, a larger file) is refused with an error naming the file, without
+/// waiting on it or reading past the limit.
+MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out);
+
+/// Whether `path` is a symbolic link whose target does not exist.
+bool IsDanglingSymlink(const std::string& path);
+
 }  // namespace tq::sdk::configuration

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "sdk/encoding/json_parse.h"
+
 namespace tq {
 namespace {
 
@@ -46,15 +48,24 @@ size_t Utf8SequenceLength(std::string_view s, size_t i, unsigned* code) {
   return n;
 }
 
-void Encode(std::string& out, const Json& v, const JSONStyle& style, int depth);
+// A style with the length after which writing stops (0: none).
+struct Layout : JSONStyle {
+  size_t max_bytes = 0;
+};
 
-void Newline(std::string& out, const JSONStyle& style, int depth) {
+void Encode(std::string& out, const Json& v, const Layout& style, int depth);
+
+bool Full(const std::string& out, const Layout& style) {
+  return style.max_bytes != 0 && out.size() > style.max_bytes;
+}
+
+void Newline(std::string& out, const Layout& style, int depth) {
   out += '\n';
   out += style.prefix;
   for (int i = 0; i < depth; ++i) out += style.indent;
 }
 
-void EncodeObject(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+void EncodeObject(std::string& out, const Json& v, const Layout& style, int depth) {
   if (v.empty()) {
     out += "{}";
     return;
@@ -68,6 +79,7 @@ void EncodeObject(std::string& out, const Json& v, const JSONStyle& style, int d
   out += '{';
   bool first = true;
   for (const auto& it : members) {
+    if (Full(out, style)) return;
     if (!first) out += ',';
     first = false;
     if (pretty) Newline(out, style, depth + 1);
@@ -75,11 +87,12 @@ void EncodeObject(std::string& out, const Json& v, const JSONStyle& style, int d
     out += pretty ? ": " : ":";
     Encode(out, it.value(), style, depth + 1);
   }
+  if (Full(out, style)) return;
   if (pretty) Newline(out, style, depth);
   out += '}';
 }
 
-void EncodeArray(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+void EncodeArray(std::string& out, const Json& v, const Layout& style, int depth) {
   if (v.empty()) {
     out += "[]";
     return;
@@ -88,16 +101,19 @@ void EncodeArray(std::string& out, const Json& v, const JSONStyle& style, int de
   out += '[';
   bool first = true;
   for (const auto& e : v) {
+    if (Full(out, style)) return;
     if (!first) out += ',';
     first = false;
     if (pretty) Newline(out, style, depth + 1);
     Encode(out, e, style, depth + 1);
   }
+  if (Full(out, style)) return;
   if (pretty) Newline(out, style, depth);
   out += ']';
 }
 
-void Encode(std::string& out, const Json& v, const JSONStyle& style, int depth) {
+void Encode(std::string& out, const Json& v, const Layout& style, int depth) {
+  if (Full(out, style)) return;
   switch (v.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -194,8 +210,15 @@ std::string FormatJSONNumber(double value) {
 }
 
 std::string EncodeJSON(const Json& value, const JSONStyle& style) {
+  return EncodeJSONLimited(value, style, 0);
+}
+
+std::string EncodeJSONLimited(const Json& value, const JSONStyle& style, size_t max_bytes) {
+  Layout layout;
+  static_cast<JSONStyle&>(layout) = style;
+  layout.max_bytes = max_bytes;
   std::string out;
-  Encode(out, value, style, 0);
+  Encode(out, value, layout, 0);
   return out;
 }
 

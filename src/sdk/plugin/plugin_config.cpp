@@ -7,6 +7,8 @@
 #include <shared_mutex>
 
 #include "sdk/configuration/disk_persistor.h"
+#include "sdk/configuration/file_lock.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/configuration/json_fields.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/i18n/i18n.h"
@@ -208,13 +210,14 @@ bool ConvertList(const Json& value, std::vector<T>* out, Convert convert) {
 
 class FilePluginConfig : public PluginConfig {
  public:
-  explicit FilePluginConfig(const std::string& path) : persistor_(path, /*sort_keys=*/true) {}
+  explicit FilePluginConfig(const std::string& path)
+      : persistor_(path, /*sort_keys=*/true), lock_path_(path + ".lock") {}
 
   MaybeError Erase(const std::string& key) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
     EnsureLoaded();
     data_.erase(key);
-    return Save();
+    return Save(key, std::nullopt);
   }
 
   std::optional<Json> Get(const std::string& key) const override {
@@ -229,7 +232,7 @@ class FilePluginConfig : public PluginConfig {
     std::unique_lock<std::shared_mutex> lock(mu_);
     EnsureLoaded();
     data_[key] = value;
-    return Save();
+    return Save(key, value);
   }
 
  private:
@@ -241,27 +244,61 @@ class FilePluginConfig : public PluginConfig {
 
   void Load() {
     if (!persistor_.Exists()) {
-      if (auto err = persistor_.Save(Json::object())) throw CommandStop(err->message);
-      return;
+      configuration::FileLock file_lock;
+      if (auto err = LockFile(&file_lock)) throw CommandStop(err->message);
+      // Another process may have created it while this one waited.
+      if (!persistor_.Exists()) {
+        if (auto err = persistor_.Save(Json::object())) throw CommandStop(err->message);
+        return;
+      }
     }
-    Json decoded;
-    MaybeError err = persistor_.Load(&decoded);
-    if (!err) err = configuration::ExpectObject(decoded, persistor_.path());
-    if (err) throw CommandStop(err->message);
     std::map<std::string, Json> entries;
-    for (auto it = decoded.begin(); it != decoded.end(); ++it) entries[it.key()] = it.value();
+    if (auto err = Read(&entries)) throw CommandStop(err->message);
     data_ = std::move(entries);
   }
 
-  MaybeError Save() {
+  MaybeError LockFile(configuration::FileLock* file_lock) const {
+    std::string dir = lock_path_.substr(0, lock_path_.rfind('/') + 1);
+    if (!dir.empty())
+      if (auto err = configuration::MakeDirAll(dir, 0700)) return err;
+    return file_lock->Lock(lock_path_);
+  }
+
+  MaybeError Read(std::map<std::string, Json>* entries) const {
+    Json decoded;
+    MaybeError err = persistor_.Load(&decoded);
+    if (!err) err = configuration::ExpectObject(decoded, persistor_.path());
+    if (err) return err;
+    for (auto it = decoded.begin(); it != decoded.end(); ++it) (*entries)[it.key()] = it.value();
+    return std::nullopt;
+  }
+
+  // Other processes may have changed other keys since this one read the file: under the
+  // lock between processes, the file is read again and only `key` is changed in it, so
+  // that concurrent commands keep each other's changes.
+  MaybeError Save(const std::string& key, const std::optional<Json>& value) {
+    auto fail = [](const Error& err) {
+      return MakeError(i18n::T("Unable to save plugin config: ") + err.message);
+    };
+    configuration::FileLock file_lock;
+    if (auto err = LockFile(&file_lock)) return fail(*err);
+    std::map<std::string, Json> current;
+    if (persistor_.Exists()) {
+      if (auto err = Read(&current)) return fail(*err);
+    }
+    if (value)
+      current[key] = *value;
+    else
+      current.erase(key);
     Json object = Json::object();
-    for (const auto& [key, value] : data_) object[key] = value;
-    if (auto err = persistor_.Save(object))
-      return MakeError(i18n::T("Unable to save plugin config: ") + err->message);
+    for (const auto& [k, v] : current) object[k] = v;
+    if (auto err = persistor_.Save(object)) return fail(*err);
+    data_ = std::move(current);
     return std::nullopt;
   }
 
   configuration::DiskPersistor persistor_;
+  std::string lock_path_;
   mutable std::shared_mutex mu_;
   mutable std::once_flag once_;
   std::map<std::string, Json> data_;

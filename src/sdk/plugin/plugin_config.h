@@ -87,9 +87,13 @@ class PluginConfig {
 
 /// The store kept in "config.json" in `plugin_directory`: read once on first use (a
 /// missing file is created as "{}", the directory owner-only), rewritten whole on every
-/// `Set` and `Erase` (two-space indentation, sorted keys, permission bits 0600). A file
-/// that cannot be read or is not a JSON object is left as it is and the operation throws
-/// the command-stop signal with the error text. Safe for concurrent use.
+/// `Set` and `Erase` (two-space indentation, sorted keys, permission bits 0600). A write
+/// holds the lock file "config.json.lock" beside it, reads the file again and changes only
+/// its own key there, so that processes changing different keys at the same time keep
+/// both changes; the store then holds what was written. A file that cannot be read, is
+/// not a regular file, is too large or too deep, or is not a JSON object is left as it is
+/// and the operation throws the command-stop signal with the error text. Safe for
+/// concurrent use.
 std::shared_ptr<PluginConfig> NewPluginConfig(const std::string& plugin_directory);
 
 }  // namespace tq::sdk::plugin

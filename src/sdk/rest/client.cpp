@@ -1,7 +1,6 @@
 #include "sdk/rest/client.h"
 
-#include <sstream>
-
+#include "sdk/encoding/json_parse.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::sdk::rest {
@@ -41,7 +40,7 @@ Record Record::Decoder(std::function<MaybeError(const Json&)> decode) {
   return r;
 }
 
-MaybeError Record::TakeJSON(const Json& value, std::string_view text) const {
+MaybeError Record::TakeJSON(const Json& value, std::string_view text, std::string_view what) const {
   switch (kind_) {
     case Kind::kNone:
       return std::nullopt;
@@ -54,7 +53,8 @@ MaybeError Record::TakeJSON(const Json& value, std::string_view text) const {
       try {
         return decode_(value);
       } catch (const Json::exception& e) {
-        return MakeError(e.what());
+        return MakeError(std::string(what) +
+                         " does not have the expected form: " + JSONExceptionText(e));
       }
   }
   return std::nullopt;
@@ -102,11 +102,12 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
 
   int status = answer->status_code;
   const std::string& body = answer->body;
+  const std::string what = "the answer from " + built.url;
   if (status < 200 || status > 299) {
     if (read_error) return MakeError(Sprintf("Error reading response: %v", {read_error->message}));
     if (!body.empty() && error.Present()) {
-      Json value = Json::parse(body, nullptr, false);
-      if (!value.is_discarded() && !error.TakeJSON(value, body)) return std::nullopt;
+      Json value;
+      if (!ParseJSON(body, &value, what) && !error.TakeJSON(value, body, what)) return std::nullopt;
     }
     return ErrorResponse(status, body);
   }
@@ -115,14 +116,8 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
   if (success.IsSink()) return success.TakeBytes(body);
   if (OnlyWhitespace(body)) return ErrEmptyResponseBody();
   Json value;
-  try {
-    // Only the first JSON value is read; whatever follows it is ignored.
-    std::istringstream in(body);
-    in >> value;
-  } catch (const Json::exception& e) {
-    return MakeError(e.what());
-  }
-  return success.TakeJSON(value, body);
+  if (auto err = ParseFirstJSON(body, &value, what)) return err;
+  return success.TakeJSON(value, body, what);
 }
 
 }  // namespace tq::sdk::rest

@@ -33,7 +33,8 @@ class Record {
   bool Present() const { return kind_ != Kind::kNone; }
   bool IsSink() const { return kind_ == Kind::kSink; }
   /// Hands a parsed value to the record (JSON or decode function; a sink gets its text).
-  MaybeError TakeJSON(const Json& value, std::string_view text) const;
+  /// `what` names the document in a decoding error.
+  MaybeError TakeJSON(const Json& value, std::string_view text, std::string_view what) const;
   /// Hands raw bytes to a sink.
   MaybeError TakeBytes(std::string_view bytes) const;
 

@@ -21,6 +21,8 @@ constexpr const char* kSystemCertificateDirectory = "/etc/ssl/certs";
 /// What one transfer collects; shared with the libcurl callbacks.
 struct Transfer {
   HTTPResponse* response = nullptr;
+  size_t max_body = 0;
+  bool too_large = false;
   std::chrono::milliseconds header_timeout{0};
   Clock::time_point request_sent = Clock::now();
   bool awaiting_headers = true;
@@ -30,8 +32,13 @@ struct Transfer {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->response->body.append(data, size * count);
-  return size * count;
+  size_t n = size * count;
+  if (transfer->max_body != 0 && transfer->response->body.size() + n > transfer->max_body) {
+    transfer->too_large = true;
+    return 0;  // anything but `n` ends the transfer
+  }
+  transfer->response->body.append(data, n);
+  return n;
 }
 
 std::string TrimLine(std::string_view text) {
@@ -131,6 +138,22 @@ std::string EnvText(const char* name) {
   return value ? value : "";
 }
 
+constexpr int kMaxRedirects = 10;
+
+int DefaultPort(const URL& url) {
+  if (!url.Port().empty()) return std::atoi(url.Port().c_str());
+  return url.scheme == "https" ? 443 : 80;
+}
+
+bool SameOrigin(const URL& a, const URL& b) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  return a.scheme == b.scheme && lower(a.Hostname()) == lower(b.Hostname()) &&
+         DefaultPort(a) == DefaultPort(b);
+}
+
 long Millis(std::chrono::milliseconds d) {
   return static_cast<long>(d.count());
 }
@@ -163,6 +186,7 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit) {
   options.idle_connection_timeout = limit;
   options.max_idle_connections = 100;
   options.timeout = std::chrono::milliseconds(0);
+  options.low_speed_time = limit;
   return options;
 }
 
@@ -194,6 +218,45 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
     handle_ = curl->easy_init();
     if (handle_ == nullptr) return MakeError("cannot create an HTTP transfer");
   }
+
+  // Redirects are followed here rather than by libcurl, which would hand every header
+  // but "Authorization" to any host a redirect names, over plain HTTP too, and bypass the
+  // proxy choice. Only the same scheme, host and port are followed, so no header ever
+  // leaves for another origin.
+  HTTPRequest hop = request;
+  for (int redirects = 0;; ++redirects) {
+    std::string location;
+    if (auto err = Exchange(hop, response, &location)) return err;
+    if (location.empty()) return std::nullopt;
+    auto refuse = [&](const std::string& reason) {
+      *response = HTTPResponse();
+      return MakeError(Sprintf("%s %q: redirect to %q refused: %s",
+                               {MethodWord(hop.method), hop.url, location, reason}));
+    };
+    if (redirects == kMaxRedirects) return refuse("stopped after 10 redirects");
+    URL from, to;
+    if (ParseURL(hop.url, &from) || ParseURL(location, &to)) return refuse("not a valid URL");
+    if (!SameOrigin(from, to))
+      return refuse("only redirects to the same scheme, host and port are followed");
+    // As browsers do: 303, and 301 or 302 after a POST, continue with a GET.
+    int status = response->status_code;
+    if ((status == 303 && hop.method != "HEAD") ||
+        ((status == 301 || status == 302) && hop.method == "POST")) {
+      hop.method = "GET";
+      hop.body.clear();
+      hop.header.Del("Content-Type");
+      hop.header.Del("Content-Length");
+    }
+    hop.url = location;
+  }
+}
+
+MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* response,
+                                std::string* redirect) {
+  *response = HTTPResponse();
+  std::string load_error;
+  const CurlLibrary* curl = LoadCurl(&load_error);
+  if (curl == nullptr) return MakeError(load_error);
   CURL* h = static_cast<CURL*>(handle_);
   // Options are set afresh for every request; the reset keeps the connection cache.
   curl->easy_reset(h);
@@ -214,11 +277,8 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
 
   curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Redirects to other protocols (file:, ftp:, ...) are refused.
   curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
 
   // Method and body.
   const std::string& method = request.method;
@@ -257,6 +317,11 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
   }
   if (options_.timeout.count() > 0)
     curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, Millis(options_.timeout));
+  const long low_speed_seconds = Millis(options_.low_speed_time) / 1000;
+  if (options_.low_speed_bytes > 0 && low_speed_seconds > 0) {
+    curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options_.low_speed_bytes);
+    curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, low_speed_seconds);
+  }
   if (options_.keep_alive.count() > 0) {
     long seconds = std::max(1L, Millis(options_.keep_alive) / 1000);
     curl->easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -299,6 +364,7 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
 
   Transfer transfer;
   transfer.response = response;
+  transfer.max_body = options_.max_body_bytes;
   transfer.header_timeout = options_.response_header_timeout;
   char error_buffer[CURL_ERROR_SIZE] = "";
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
@@ -316,17 +382,32 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
   // The buffers above live on this stack frame; libcurl must not keep pointers to them.
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   curl->easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  if (code == CURLE_OK) return std::nullopt;
+  if (code == CURLE_OK) {
+    int status = response->status_code;
+    char* location = nullptr;
+    if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+        curl->easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr) {
+      *redirect = location;
+    }
+    return std::nullopt;
+  }
 
   std::string reason;
   if (transfer.header_timeout_fired) {
     reason = "net/http: timeout awaiting response headers";
+  } else if (transfer.too_large) {
+    reason = Sprintf("the answer from %s is larger than %d MiB",
+                     {request.url, static_cast<long long>(options_.max_body_bytes >> 20)});
+  } else if (code == CURLE_OPERATION_TIMEDOUT && options_.timeout.count() == 0) {
+    // Only the low-speed limit can end the transfer this way.
+    reason = Sprintf("timeout: the answer came slower than %d bytes per second for %d seconds",
+                     {options_.low_speed_bytes, low_speed_seconds});
   } else {
     reason = error_buffer[0] != '\0' ? error_buffer : curl->easy_strerror(code);
   }
   int status = response->status_code;
-  bool redirecting = status >= 300 && status < 400 && response->header.Has("Location");
-  if (transfer.headers_done && status >= 200 && !redirecting && code != CURLE_TOO_MANY_REDIRECTS) {
+  if (transfer.headers_done && status >= 200) {
     return MakeError(reason);  // the answer arrived but its body could not be read
   }
   *response = HTTPResponse();

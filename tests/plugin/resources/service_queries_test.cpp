@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "plugin/resources/service_stub.h"
 #include "support/fake_context.h"
+#include "support/http_server.h"
 #include "support/scoped_env.h"
 
 namespace tq::plugin::resources {
@@ -91,6 +94,17 @@ TEST_F(ServiceQueriesTest, ImportConfigOnlyCaresWhetherTheServiceAnswers) {
 
   config_.data["api-tq-endpoint"] = "http://127.0.0.1:" + std::to_string(test::RefusedPort());
   EXPECT_TRUE(ImportConfigFromOstrelAPI(config_).has_value());
+}
+
+TEST_F(ServiceQueriesTest, ValidationOfASilentServerEndsAfterTheResourceTimeout) {
+  test::SilentServer silent;
+  ScopedEnv timeout("CORVEL_TQ_TIMEOUT", "1");
+  config_.data["api-tq-endpoint"] = "http://127.0.0.1:" + std::to_string(silent.port());
+  auto start = std::chrono::steady_clock::now();
+  MaybeError err = ImportConfigFromOstrelAPI(config_);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

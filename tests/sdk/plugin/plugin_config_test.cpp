@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -376,6 +379,94 @@ TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
   for (auto& th : threads) th.join();
   Json saved = Json::parse(Slurp(file_));
   EXPECT_EQ(saved, Json::parse(R"({"key-0": 9, "key-1": 9, "key-2": 9, "key-3": 9})"));
+}
+
+TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
+  // Each stands for one process: both read the file before either writes.
+  auto init = NewPluginConfig(dir_);
+  auto clusters = NewPluginConfig(dir_);
+  EXPECT_FALSE(init->Get("api-tq-endpoint"));
+  EXPECT_FALSE(clusters->Get("user-messages"));
+  ASSERT_FALSE(init->Set("api-tq-endpoint", "https://b.example"));
+  ASSERT_FALSE(clusters->Set("user-messages", "[]"));
+  ASSERT_FALSE(init->Erase("missing"));
+  EXPECT_EQ(Json::parse(Slurp(file_)),
+            Json::parse(R"({"api-tq-endpoint": "https://b.example", "user-messages": "[]"})"));
+  // A writer sees what it wrote over.
+  EXPECT_EQ(clusters->Get("api-tq-endpoint"), Json("https://b.example"));
+
+  // The same at once, from two threads with a store each.
+  std::vector<std::thread> threads;
+  for (const char* prefix : {"a-", "b-"}) {
+    threads.emplace_back([this, prefix] {
+      auto store = NewPluginConfig(dir_);
+      for (int i = 0; i < 20; ++i) EXPECT_FALSE(store->Set(prefix + std::to_string(i), i));
+    });
+  }
+  for (auto& th : threads) th.join();
+  Json saved = Json::parse(Slurp(file_));
+  for (const char* prefix : {"a-", "b-"})
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(saved[prefix + std::to_string(i)], i);
+  EXPECT_EQ(saved["api-tq-endpoint"], "https://b.example");
+}
+
+TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string message;
+  } cases[] = {
+      {"dangling symlink", [&] { fs::create_symlink(root_ / "gone.json", file_); },
+       file_.string() + " is a symbolic link to a file that does not exist"},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0); },
+       file_.string() + " is not a regular file"},
+      {"directory", [&] { fs::create_directory(file_); },
+       file_.string() + " is not a regular file"},
+      {"oversized",
+       [&] { std::ofstream(file_) << "{\"a\":\"" << std::string(5 << 20, 'x') << "\"}"; },
+       file_.string() + " is larger than 4096 KiB"},
+      {"nested",
+       [&] {
+         std::ofstream(file_) << "{\"a\":" << std::string(50000, '[') << std::string(50000, ']')
+                              << "}";
+       },
+       file_.string() + " is not usable JSON: nested deeper than 512 levels at byte 517"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make();
+    const auto type = fs::symlink_status(file_).type();
+    const std::string before = type == fs::file_type::regular ? Slurp(file_) : "";
+    auto store = NewPluginConfig(dir_);
+    try {
+      store->Get("region");
+      ADD_FAILURE() << "no command stop";
+    } catch (const CommandStop& stop) {
+      EXPECT_EQ(stop.text(), c.message);
+    }
+    EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
+    EXPECT_EQ(fs::symlink_status(file_).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(Slurp(file_), before);
+    }
+  }
+}
+
+TEST_F(PluginConfigTest, StaleTemporaryFilesAreRemovedAtTheNextWrite) {
+  auto store = StoreWith("{}");
+  const fs::path stale = dir_ / ".config.json.tmp-aB3dE9";
+  const fs::path young = dir_ / ".config.json.tmp-Zz9yX1";
+  const fs::path other = dir_ / ".other.json.tmp-aB3dE9";
+  for (const fs::path& p : {stale, young, other}) std::ofstream(p) << "{";
+  struct timeval old_times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimes(stale.c_str(), old_times), 0);
+  ASSERT_EQ(utimes(other.c_str(), old_times), 0);
+  ASSERT_FALSE(store->Set("region", "eu-de"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(young));  // may belong to a write still going on
+  EXPECT_TRUE(fs::exists(other));
 }
 
 }  // namespace

@@ -220,7 +220,9 @@ TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
     ctx->Locale();
     ADD_FAILURE() << "no command stop";
   } catch (const CommandStop& stop) {
-    EXPECT_EQ(stop.text().rfind("configuration error: parse error", 0), 0u) << stop.text();
+    EXPECT_EQ(stop.text(), "configuration error: " + cv_path_.string() +
+                               " is not valid JSON: syntax error while parsing value - unexpected "
+                               "end of input; expected '[', '{', or a literal (line 1, column 12)");
   }
   EXPECT_EQ(Slurp(cv_path_), "{\"Locale\": ");
   EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");  // the other file is fine

@@ -130,7 +130,45 @@ TEST_F(ClientTest, UndecodableSuccessBodyIsReturnedAsTheDecoderError) {
   auto err = client_.Do(request, Record::JSON(&out));
   ASSERT_TRUE(err);
   EXPECT_FALSE(IsErrEmptyResponseBody(*err));
-  EXPECT_NE(err->message.find("parse error"), std::string::npos) << err->message;
+  EXPECT_EQ(err->message, "the answer from " + server_.URL() +
+                              "/answer is not valid JSON: syntax error while parsing value - "
+                              "invalid literal; last read: '<' (line 1, column 1)");
+}
+
+TEST_F(ClientTest, NestedAnswerIsAClearErrorForSuccessAndErrorRecords) {
+  const std::string nested =
+      "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"b\":1}";
+  const std::string what = "the answer from " + server_.URL() + "/answer";
+  Answer(200, nested);
+  Request request = NewAnswerRequest();
+  Json out;
+  auto err = client_.Do(request, Record::JSON(&out));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, what + " is not usable JSON: nested deeper than 512 levels at byte 517");
+
+  // An error record never sees it; the raw body is the error as for any non-JSON body.
+  Answer(500, nested);
+  bool decoded = false;
+  err = client_.Do(request, Record::JSON(&out), Record::Decoder([&](const Json&) {
+                     decoded = true;
+                     return MaybeError();
+                   }));
+  ASSERT_TRUE(err);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(err->kind, ErrorKind::kHTTPStatus);
+}
+
+TEST_F(ClientTest, LibraryExceptionOfADecoderNamesTheAnswerWithoutTags) {
+  Answer(200, R"({"name":3})");
+  Request request = NewAnswerRequest();
+  auto err = client_.Do(request, Record::Decoder([](const Json& json) {
+                          (void)json.at("name").get<std::string>();
+                          return MaybeError();
+                        }));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "the answer from " + server_.URL() +
+                              "/answer does not have the expected form: type must be string, "
+                              "but is number");
 }
 
 TEST_F(ClientTest, ErrorStatusRules) {

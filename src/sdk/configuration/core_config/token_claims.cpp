@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "sdk/encoding/json_parse.h"
+
 namespace tq::sdk::configuration::core_config {
 namespace {
 
@@ -65,8 +67,8 @@ Json TokenClaims(const std::string& token_text) {
   if (segments.size() < 3) return nullptr;
   std::string payload;
   if (!DecodeBase64URLSegment(segments[1], &payload)) return nullptr;
-  Json claims = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (!claims.is_object()) return nullptr;
+  Json claims;
+  if (ParseJSON(payload, &claims, "the token") || !claims.is_object()) return nullptr;
   return claims;
 }
 

@@ -233,8 +233,10 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
     std::string text;
     std::string message_part;
   } cases[] = {
-      {"not json", "{\"IAMToken\": \"Bearer x\",", "parse error"},
-      {"empty", "", "parse error"},
+      {"not json", "{\"IAMToken\": \"Bearer x\",", "is not valid JSON: syntax error"},
+      {"empty", "", "is not valid JSON: syntax error"},
+      {"nested", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "is not usable JSON: nested deeper than 512 levels"},
       {"not an object", "[1]", "expected object"},
       {"wrong type", R"({"HTTPTimeout": "30"})", "\"HTTPTimeout\""},
   };
@@ -252,6 +254,16 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
     EXPECT_NE(errors_[1].find("not saving"), std::string::npos) << errors_[1];
     EXPECT_EQ(Slurp(cv_path_), c.text);
   }
+}
+
+TEST_F(CoreConfigTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  fs::create_directories(cf_path_.parent_path());
+  ASSERT_EQ(mkfifo(cf_path_.c_str(), 0600), 0);
+  auto config = Open();
+  EXPECT_EQ(config->APIEndpoint(), "");
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], cf_path_.string() + " is not a regular file");
+  EXPECT_EQ(fs::status(cf_path_).type(), fs::file_type::fifo);
 }
 
 TEST_F(CoreConfigTest, HandlerThatThrowsStopsTheQuestionAndLoadIsRetried) {

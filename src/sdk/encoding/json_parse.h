@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sdk/encoding/json.h"
+#include "sdk/error.h"
+
+namespace tq {
+
+/// Arrays and objects nested deeper than this are refused: far above any real document,
+/// low enough that building, copying and writing the value stay within the stack.
+constexpr int kMaxJSONDepth = 512;
+
+/// Decodes `text`, which must hold exactly one JSON value, into `*out`. `what` names the
+/// document for the error ("the answer from https://...", a file's path): a document
+/// nested too deep or not JSON gives an error that says so, where, and what was wrong,
+/// without the JSON library's internal tags.
+MaybeError ParseJSON(std::string_view text, Json* out, std::string_view what);
+
+/// `ParseJSON` for the first JSON value of `text`; whatever follows it is not read.
+MaybeError ParseFirstJSON(std::string_view text, Json* out, std::string_view what);
+
+/// `EncodeJSON` that stops soon after the text grows longer than `max_bytes` (0: never),
+/// so that indenting a deep value cannot take all memory; the caller checks the length.
+std::string EncodeJSONLimited(const Json& value, const JSONStyle& style, size_t max_bytes);
+
+/// The text of a JSON library exception without its "[json.exception.xxx.nnn] " tag.
+std::string JSONExceptionText(const std::exception& e);
+
+}  // namespace tq

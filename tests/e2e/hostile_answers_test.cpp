@@ -1,0 +1,97 @@
+// Answers a hostile server could give: nested past any real document, or redirecting
+// elsewhere. The command fails with a clear message and leaves every file as it was.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "support/emulator_fixture.h"
+#include "support/http_server.h"
+
+namespace tq::test {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HostileAnswers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(session_.Start(), "");
+    ASSERT_EQ(session_.Login(), "");
+    // A first command settles the settings (endpoint validated, messages cached).
+    ASSERT_EQ(session_.Run({"clusters"}).exit_status, 0);
+  }
+
+  void Answer(const Json& answer) {
+    ControlAnswer a = session_.emulator().Control("POST", "answers", answer);
+    ASSERT_EQ(a.status, 201) << a.body;
+  }
+
+  std::vector<std::string> Files() const {
+    return {Slurp(session_.PluginConfigPath()), Slurp(session_.HostConfigPath()),
+            Slurp(session_.CFConfigPath())};
+  }
+
+  EmulatorSession session_;
+};
+
+TEST_F(HostileAnswers, NestedAnswerFailsClearlyAndChangesNoFile) {
+  const std::string nested =
+      "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"b\":1}";
+  for (const char* path : {"/v1/clusters", "/v1/kube-versions"}) {
+    SCOPED_TRACE(path);
+    Answer({{"method", "GET"}, {"path", path}, {"status", 200}, {"body", nested}});
+    auto before = Files();
+    ProcessResult r =
+        session_.Run({path == std::string("/v1/clusters") ? "clusters" : "kube-versions"});
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(path + std::string(" is not usable JSON: nested deeper than 512 levels")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
+  HTTPServer other;
+  std::atomic<int> requests{0};
+  other.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content("[]", "application/json");
+  });
+  other.Start();
+  const std::string target = "http://localhost:" + std::to_string(other.port()) + "/v1/clusters";
+  Answer({{"method", "GET"},
+          {"path", "/v1/clusters"},
+          {"status", 307},
+          {"headers", {{"Location", target}}},
+          {"body", ""}});
+  ProcessResult r = session_.Run({"clusters"});
+  EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("redirect to \"" + target + "\" refused"), std::string::npos) << r.out;
+  EXPECT_EQ(requests, 0);
+}
+
+TEST_F(HostileAnswers, SilentServerOnTheValidationRequestEndsAfterTheTimeout) {
+  SilentServer silent;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = session_.Run(
+      {"clusters"}, {{"api-tq-endpoint", "http://127.0.0.1:" + std::to_string(silent.port())},
+                     {"CORVEL_TQ_TIMEOUT", "1"}});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,58 @@
+// The plug-in settings file: loaded, read with every typed reader, changed and saved.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "sdk/plugin/command_stop.h"
+#include "sdk/plugin/plugin_config.h"
+
+namespace {
+
+const std::string& Directory() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/tq-settings-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tq::sdk::plugin;
+  const std::string path = Directory() + "/config.json";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  auto store = NewPluginConfig(Directory());
+  try {
+    for (const char* key : {"region", "api-tq-endpoint", "api-version", "user-messages", "a"}) {
+      std::string s;
+      bool b;
+      int i;
+      double f;
+      std::vector<std::string> ss;
+      std::vector<int> is;
+      std::vector<double> fs;
+      std::map<std::string, tq::Json> m;
+      std::map<std::string, std::string> ms;
+      (void)store->GetString(key, &s);
+      (void)store->GetBool(key, &b);
+      (void)store->GetInt(key, &i);
+      (void)store->GetFloat(key, &f);
+      (void)store->GetStringSlice(key, &ss);
+      (void)store->GetIntSlice(key, &is);
+      (void)store->GetFloatSlice(key, &fs);
+      (void)store->GetStringMap(key, &m);
+      (void)store->GetStringMapString(key, &ms);
+    }
+    (void)store->Set("region", "us-south");
+    (void)store->Erase("api-version");
+  } catch (const CommandStop&) {
+    // A file that cannot be used ends the command with its error.
+  }
+  return 0;
+}
