@@ -228,6 +228,9 @@ class FilePluginConfig : public PluginConfig {
   MaybeError Set(const std::string& key, const Json& value) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
     EnsureLoaded();
+    auto it = data_.find(key);
+    // A value the file already holds leaves it alone: no rewrite, no fsync.
+    if (!unsaved_ && it != data_.end() && it->second.dump() == value.dump()) return std::nullopt;
     data_[key] = value;
     return Save();
   }
@@ -256,8 +259,10 @@ class FilePluginConfig : public PluginConfig {
   MaybeError Save() {
     Json object = Json::object();
     for (const auto& [key, value] : data_) object[key] = value;
+    unsaved_ = true;
     if (auto err = persistor_.Save(object))
       return MakeError(i18n::T("Unable to save plugin config: ") + err->message);
+    unsaved_ = false;
     return std::nullopt;
   }
 
@@ -265,6 +270,7 @@ class FilePluginConfig : public PluginConfig {
   mutable std::shared_mutex mu_;
   mutable std::once_flag once_;
   std::map<std::string, Json> data_;
+  bool unsaved_ = false;  // a failed save left the file behind `data_`
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 
 #include "sdk/encoding/sprintf.h"
 #include "sdk/rest/curl_library.h"
@@ -147,6 +148,21 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+std::mutex& SharedTransferLock() {
+  static std::mutex* mu = new std::mutex();
+  return *mu;
+}
+
+// Every client of the process sends through one transfer handle, so that they share its
+// connection cache, TLS sessions and loaded certificate store: the endpoint validation and
+// a command's own request travel on one connection. Never cleaned up: idle connections
+// are closed by the end of the process.
+CURL* SharedTransfer(const CurlLibrary* curl) {
+  static CURL* handle = nullptr;
+  if (handle == nullptr) handle = curl->easy_init();
+  return handle;
+}
+
 }  // namespace
 
 TransportOptions DefaultTransportOptions() {
@@ -168,13 +184,7 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit) {
 
 HTTPClient::HTTPClient(TransportOptions options) : options_(options) {}
 
-HTTPClient::~HTTPClient() {
-  if (handle_ != nullptr) {
-    std::string ignored;
-    if (const CurlLibrary* curl = LoadCurl(&ignored))
-      curl->easy_cleanup(static_cast<CURL*>(handle_));
-  }
-}
+HTTPClient::~HTTPClient() = default;
 
 MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) {
   *response = HTTPResponse();
@@ -190,11 +200,9 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
   std::string load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
   if (curl == nullptr) return MakeError(load_error);
-  if (handle_ == nullptr) {
-    handle_ = curl->easy_init();
-    if (handle_ == nullptr) return MakeError("cannot create an HTTP transfer");
-  }
-  CURL* h = static_cast<CURL*>(handle_);
+  std::lock_guard<std::mutex> lock(SharedTransferLock());
+  CURL* h = SharedTransfer(curl);
+  if (h == nullptr) return MakeError("cannot create an HTTP transfer");
   // Options are set afresh for every request; the reset keeps the connection cache.
   curl->easy_reset(h);
 

@@ -44,8 +44,9 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit);
 /// always verified; trusted authorities come from "SSL_CERT_FILE" and "SSL_CERT_DIR" when
 /// set, otherwise from the hashed directory "/etc/ssl/certs" (no bundle file is read).
 /// Proxies come from the standard environment variables (`ProxyForURL`). Redirects are
-/// followed (at most 10). Idle connections are kept for the next request of the same
-/// client. Not for use by two threads at once.
+/// followed (at most 10). All clients of the process share one connection cache, so an
+/// idle connection serves the next request of any client; requests of two threads take
+/// turns.
 class HTTPClient {
  public:
   explicit HTTPClient(TransportOptions options = DefaultTransportOptions());
@@ -67,7 +68,6 @@ class HTTPClient {
 
  private:
   TransportOptions options_;
-  void* handle_ = nullptr;  // CURL*, created on the first request
 };
 
 /// The process-wide default client (`DefaultTransportOptions`). Its overall time-out may be
