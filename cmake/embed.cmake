@@ -1,7 +1,7 @@
-# Embeds every *.all.json of a directory into TARGET, gzip-compressed at build time, as a
-# generated source that registers them under PREFIX/<file name>.
+# Embeds every *.all.json of a directory into TARGET as a generated source: gzip-compressed
+# under PREFIX/<file name>, and laid out as sorted id-to-text tables for translating.
 add_executable(tq_embed tools/embed/embed_assets.cpp)
-target_link_libraries(tq_embed PRIVATE ZLIB::ZLIB)
+target_link_libraries(tq_embed PRIVATE ZLIB::ZLIB nlohmann_json::nlohmann_json)
 
 function(tq_embed_assets TARGET NAME PREFIX DIR)
   file(GLOB files CONFIGURE_DEPENDS ${DIR}/*.all.json)

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "plugin/build_number.h"
@@ -57,11 +59,20 @@ MaybeError TqPlugin::GetMetadata(sdk::plugin::PluginMetadata* out) {
   return std::nullopt;
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const PreparedMetadata* prepared) {
   DynamicBuildNumber = PluginBuildNumber;
   if (auto err = StartUp()) {
     std::cerr << err->message << "\n";
     return 2;
+  }
+  // The document depends only on the build number, set just above, and on the catalogue
+  // of `T`; building and encoding it would cost more than the rest of the process.
+  if (prepared != nullptr && argc == 2 && std::strcmp(argv[1], sdk::plugin::kSendMetadata) == 0) {
+    if (const PreparedMetadata* p = FindPreparedMetadata(prepared, i18n::CurrentT().path)) {
+      std::fwrite(p->document, 1, p->size, stdout);
+      std::fflush(stdout);
+      return 0;
+    }
   }
   TqPlugin plugin;
   return sdk::plugin::Start(plugin, argc, argv);

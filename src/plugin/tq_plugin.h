@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/prepared_metadata.h"
 #include "sdk/plugin/plugin.h"
 
 namespace tq::plugin {
@@ -31,7 +32,8 @@ class TqPlugin : public sdk::plugin::Plugin {
 MaybeError StartUp();
 
 /// The process entry: answers "SendMetadata" or runs one command line; returns the
-/// exit status.
-int Main(int argc, char** argv);
+/// exit status. With `prepared`, "SendMetadata" is answered with the prepared document of
+/// the catalogue the plug-in's `T` is bound to, when there is one.
+int Main(int argc, char** argv, const PreparedMetadata* prepared = nullptr);
 
 }  // namespace tq::plugin

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "support/process.h"
@@ -45,11 +46,13 @@ class Metadata : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  tq::test::ProcessResult Run(const std::vector<std::string>& args) {
+  tq::test::ProcessResult Run(const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env = {}) {
     tq::test::ProcessSpec spec;
     spec.program = Tessaro();
     spec.args = args;
-    spec.env = {{"CORVEL_HOME", home_.string()}};
+    spec.env = env;
+    spec.env["CORVEL_HOME"] = home_.string();
     spec.unset_env = {"CORVEL_TRACE", "CORVEL_COLOR", "CORVEL_PLUGIN_NAMESPACE",
                       "CORVEL_CLI",   "LANG",         "LC_ALL",
                       "LC_MESSAGES",  "LANGUAGE"};
@@ -67,6 +70,34 @@ TEST_F(Metadata, SendMetadataWritesTheExactDocument) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, want);
+}
+
+TEST_F(Metadata, TheDocumentFollowsTheLanguageAndWritesNoFileOnceTheHostFilesExist) {
+  auto files = [&] {
+    std::map<std::string, fs::file_time_type> out;
+    for (const auto& e : fs::recursive_directory_iterator(home_))
+      out[e.path().string()] = fs::last_write_time(e.path());
+    return out;
+  };
+  const std::string english = ExpectedMetadata();
+  tq::test::ProcessResult first = Run({"SendMetadata"}, {{"LANG", "de_AT.UTF-8"}});
+  EXPECT_EQ(first.exit_status, 0);
+  auto created = files();
+  tq::test::ProcessResult r = Run({"SendMetadata"}, {{"LANG", "de_AT.UTF-8"}});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, first.out);
+  EXPECT_EQ(files(), created);
+  EXPECT_NE(r.out.find(R"("Description":"Plug-in für Nuvari Cloud Tessaro.")"), std::string::npos)
+      << r.out.substr(0, 300);
+  // The same records as in English, only their texts translated.
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const char* key : {"\"Name\":", "\"HasValue\":", "\"Usage\":"})
+    EXPECT_EQ(count(r.out, key), count(english, key)) << key;
+  EXPECT_NE(r.out, english);
 }
 
 TEST_F(Metadata, OtherArgumentListsTakeTheCommandMode) {

@@ -1,4 +1,11 @@
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "emulator_fixture.h"
 
@@ -151,6 +158,45 @@ TEST_F(ControlTest, RequestsAreRecordedWithHeadersAndBody) {
   Json kept = Requests();
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1]["path"], "/v1/regions?n=3");
+}
+
+// The TCP_NODELAY setting of every socket of this process that serves `port`.
+std::vector<int> NoDelayOfServedConnections(int port) {
+  std::vector<int> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return found;
+  while (dirent* entry = ::readdir(dir)) {
+    int fd = std::atoi(entry->d_name);
+    sockaddr_in local{}, peer{};
+    socklen_t local_size = sizeof local, peer_size = sizeof peer;
+    if (fd <= 2 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+      continue;
+    }
+    int on = 0;
+    socklen_t size = sizeof on;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0) found.push_back(on);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+TEST_F(ControlTest, AcceptedConnectionsSendWithoutDelayAndRecordTheClientPort) {
+  httplib::Client client = Client();
+  client.set_keep_alive(true);
+  ASSERT_TRUE(client.Get("/v1/regions"));
+  ASSERT_TRUE(client.Get("/v1/regions?again=1"));
+  std::vector<int> served = NoDelayOfServedConnections(emulator_->Port());
+  ASSERT_FALSE(served.empty());
+  for (int on : served) EXPECT_NE(on, 0);
+
+  Json recorded = Requests("?path=/v1/regions");
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_GT(recorded[0]["clientPort"].get<int>(), 0);
+  EXPECT_EQ(recorded[0]["clientPort"], recorded[1]["clientPort"]);
+  Client().Get("/v1/regions?third=1");
+  EXPECT_NE(Requests("?path=/v1/regions").back()["clientPort"], recorded[0]["clientPort"]);
 }
 
 TEST_F(ControlTest, PatchedRecordsChangeWhatTheServiceAnswers) {

@@ -228,6 +228,7 @@ void ListRequests(Call& call) {
     list.push_back(Json{{"time", r.time_ms},
                         {"method", r.method},
                         {"path", r.target},
+                        {"clientPort", r.client_port},
                         {"headers", HeadersToJSON(r.headers)},
                         {"body", r.body}});
   }
@@ -385,6 +386,7 @@ void RecordRequest(Traffic* traffic, const httplib::Request& request, int64_t no
   r.time_ms = now_ms;
   r.method = request.method;
   r.target = request.target;
+  r.client_port = request.remote_port;
   for (const auto& [name, value] : request.headers) {
     // Headers the HTTP library adds itself about the peer are not the client's.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||

@@ -21,7 +21,8 @@ inline constexpr char kControlPrefix[] = "_emulator";
 struct RecordedRequest {
   int64_t time_ms = 0;
   std::string method;
-  std::string target;  ///< path with query, as sent
+  std::string target;   ///< path with query, as sent
+  int client_port = 0;  ///< the client's port, which tells its connections apart
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 };

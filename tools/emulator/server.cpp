@@ -146,6 +146,9 @@ bool Emulator::Start(std::string* error) {
   server_->Delete(".*", handler);
   server_->Options(".*", handler);
   server_->set_payload_max_length(64 << 20);
+  // Accepted sockets inherit the option from the listening one; without it every answer
+  // waits on Nagle's algorithm against the client's delayed acknowledgement (about 40 ms).
+  server_->set_tcp_nodelay(true);
   // Stopping waits for idle kept-alive connections, so they are not kept long.
   server_->set_keep_alive_timeout(1);
   server_->set_exception_handler(

@@ -28,6 +28,7 @@ TranslationFunc EnglishT() {
   f.path = CataloguePath("en_US");
   f.english_path = f.path;
   f.asset = Asset;
+  f.compiled = embedded::plugin_catalogues;
   return f;
 }
 
@@ -48,7 +49,8 @@ TranslationFunc CurrentT() {
 }
 
 MaybeError loadFromAsset(const std::string& locale) {
-  return sdk::i18n::LoadCatalogue(Asset, CataloguePath(locale), sdk::i18n::LanguageTag(locale));
+  return sdk::i18n::LoadCompiledCatalogue(embedded::plugin_catalogues, Asset, CataloguePath(locale),
+                                          sdk::i18n::LanguageTag(locale));
 }
 
 MaybeError initWithLocale(const std::string& locale, TranslationFunc* out) {

@@ -21,6 +21,7 @@ TranslationFunc EnglishT() {
   f.path = std::string(kResourcePath) + "en_US.all.json";
   f.english_path = f.path;
   f.asset = Asset;
+  f.compiled = embedded::sdk_catalogues;
   return f;
 }
 
@@ -43,7 +44,7 @@ TranslationFunc CurrentT() {
 MaybeError BindEnglish() {
   TranslationFunc f = EnglishT();
   SetT(f);
-  return LoadCatalogue(f.asset, f.path, f.tag);
+  return LoadCompiledCatalogue(f.compiled, f.asset, f.path, f.tag);
 }
 
 MaybeError BindLocale(const std::string& locale) {

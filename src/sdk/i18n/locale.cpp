@@ -72,7 +72,7 @@ std::map<std::string, std::string> supportedLocales() {
 MaybeError loadAsset(const std::string& path) {
   std::string file = path.substr(path.find_last_of('/') + 1);
   std::string name = file.substr(0, file.find('.'));
-  return LoadCatalogue(Asset, path, LanguageTag(name));
+  return LoadCompiledCatalogue(embedded::sdk_catalogues, Asset, path, LanguageTag(name));
 }
 
 std::vector<std::string> ParseLanguageTags(const std::string& text) {

@@ -1,8 +1,11 @@
 #include "sdk/i18n/store.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "sdk/encoding/sprintf.h"
 
@@ -10,10 +13,18 @@ namespace tq::sdk::i18n {
 
 namespace {
 
+// The messages of one loaded catalogue: a compiled table, or parsed entries.
+struct Source {
+  const embedded::CompiledCatalogue* table = nullptr;
+  std::map<std::string, std::string> entries;
+};
+
 struct Store {
   std::mutex mutex;
-  std::map<std::string, std::map<std::string, std::string>> languages;  // tag -> id -> text
-  std::map<std::string, MaybeError> loaded;                             // path -> outcome
+  // tag -> catalogues in load order; a later one's message wins, so catalogues of one
+  // tag merge as if their entries were copied over each other.
+  std::map<std::string, std::vector<Source>> languages;
+  std::map<std::string, MaybeError> loaded;  // path -> outcome
 };
 
 Store& TheStore() {
@@ -37,6 +48,24 @@ MaybeError Parse(const std::string& json, std::map<std::string, std::string>* ou
   return std::nullopt;
 }
 
+const embedded::CompiledCatalogue* FindCompiled(const embedded::CompiledCatalogue* tables,
+                                                const std::string& path) {
+  for (const embedded::CompiledCatalogue* c = tables; c && c->name; ++c)
+    if (path == c->name) return c;
+  return nullptr;
+}
+
+bool Search(const embedded::CompiledCatalogue& table, const std::string& id, std::string* out) {
+  const embedded::CatalogueEntry* begin = table.entries;
+  const embedded::CatalogueEntry* end = begin + table.count;
+  const embedded::CatalogueEntry* it = std::lower_bound(
+      begin, end, id.c_str(),
+      [](const embedded::CatalogueEntry& e, const char* k) { return std::strcmp(e.id, k) < 0; });
+  if (it == end || id != it->id) return false;
+  *out = it->translation;
+  return true;
+}
+
 }  // namespace
 
 std::string LanguageTag(const std::string& catalogue_name) {
@@ -55,8 +84,9 @@ MaybeError AddTranslations(const std::string& tag, const std::string& json) {
   if (auto err = Parse(json, &entries)) return err;
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
-  auto& language = s.languages[tag];
-  for (auto& [id, text] : entries) language[id] = std::move(text);
+  Source source;
+  source.entries = std::move(entries);
+  s.languages[tag].push_back(std::move(source));
   return std::nullopt;
 }
 
@@ -79,15 +109,38 @@ MaybeError LoadCatalogue(AssetFunc asset, const std::string& path, const std::st
   return outcome;
 }
 
+MaybeError LoadCompiledCatalogue(const embedded::CompiledCatalogue* tables, AssetFunc asset,
+                                 const std::string& path, const std::string& tag) {
+  const embedded::CompiledCatalogue* table = FindCompiled(tables, path);
+  if (table == nullptr) return LoadCatalogue(asset, path, tag);
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.loaded.find(path);
+  if (it != s.loaded.end()) return it->second;
+  Source source;
+  source.table = table;
+  s.languages[tag].push_back(std::move(source));
+  s.loaded[path] = std::nullopt;
+  return std::nullopt;
+}
+
 bool LookUp(const std::string& tag, const std::string& id, std::string* out) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   auto language = s.languages.find(tag);
   if (language == s.languages.end()) return false;
-  auto entry = language->second.find(id);
-  if (entry == language->second.end()) return false;
-  *out = entry->second;
-  return true;
+  for (auto source = language->second.rbegin(); source != language->second.rend(); ++source) {
+    if (source->table != nullptr) {
+      if (Search(*source->table, id, out)) return true;
+      continue;
+    }
+    auto entry = source->entries.find(id);
+    if (entry != source->entries.end()) {
+      *out = entry->second;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tq::sdk::i18n

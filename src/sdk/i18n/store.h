@@ -22,6 +22,11 @@ MaybeError AddTranslations(const std::string& tag, const std::string& json);
 /// translations '<path>': <cause>".
 MaybeError LoadCatalogue(AssetFunc asset, const std::string& path, const std::string& tag);
 
+/// `LoadCatalogue` for a catalogue compiled into `tables`: the table is put into the store
+/// as it is, nothing is read or parsed. A path that `tables` lacks is read with `asset`.
+MaybeError LoadCompiledCatalogue(const embedded::CompiledCatalogue* tables, AssetFunc asset,
+                                 const std::string& path, const std::string& tag);
+
 /// The translation of `id` in the language `tag`, if the store holds one.
 bool LookUp(const std::string& tag, const std::string& id, std::string* out);
 

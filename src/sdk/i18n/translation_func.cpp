@@ -10,10 +10,13 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool Find(AssetFunc asset, const std::string& path, const std::string& tag, const std::string& id,
-          std::string* out) {
+bool Find(const TranslationFunc& f, const std::string& path, const std::string& tag,
+          const std::string& id, std::string* out) {
   // A catalogue that cannot be read leaves its messages untranslated; start-up reports it.
-  if (asset && !path.empty()) LoadCatalogue(asset, path, tag);
+  if (f.compiled && !path.empty())
+    LoadCompiledCatalogue(f.compiled, f.asset, path, tag);
+  else if (f.asset && !path.empty())
+    LoadCatalogue(f.asset, path, tag);
   return LookUp(tag, id, out);
 }
 
@@ -44,8 +47,8 @@ std::string FillPlaceholders(const std::string& text, const Values& values) {
 
 std::string Translate(const TranslationFunc& f, const std::string& id, const Values& values) {
   std::string text;
-  bool found = Find(f.asset, f.path, f.tag, id, &text);
-  if (!found && f.tag != kEnglishTag) found = Find(f.asset, f.english_path, kEnglishTag, id, &text);
+  bool found = Find(f, f.path, f.tag, id, &text);
+  if (!found && f.tag != kEnglishTag) found = Find(f, f.english_path, kEnglishTag, id, &text);
   if (!found) return id;
   std::string result = FillPlaceholders(text, values);
   return result.empty() ? id : result;

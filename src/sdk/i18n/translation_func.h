@@ -20,6 +20,8 @@ struct TranslationFunc {
   std::string path;               ///< the catalogue of that language; empty: none
   std::string english_path;       ///< the owner's English catalogue; empty: none
   AssetFunc asset = nullptr;      ///< reads the owner's catalogues
+  /// the owner's catalogues compiled into the executable, used instead of `asset`
+  const embedded::CompiledCatalogue* compiled = nullptr;
 };
 
 /// Translates `id` with `f`: the translation with its placeholders filled ("{{.Name}}"

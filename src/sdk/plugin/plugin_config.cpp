@@ -231,6 +231,9 @@ class FilePluginConfig : public PluginConfig {
   MaybeError Set(const std::string& key, const Json& value) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
     EnsureLoaded();
+    auto it = data_.find(key);
+    // A value the file already holds leaves it alone: no rewrite, no fsync.
+    if (!unsaved_ && it != data_.end() && it->second.dump() == value.dump()) return std::nullopt;
     data_[key] = value;
     return Save(key, value);
   }
@@ -292,7 +295,9 @@ class FilePluginConfig : public PluginConfig {
       current.erase(key);
     Json object = Json::object();
     for (const auto& [k, v] : current) object[k] = v;
+    unsaved_ = true;
     if (auto err = persistor_.Save(object)) return fail(*err);
+    unsaved_ = false;
     data_ = std::move(current);
     return std::nullopt;
   }
@@ -302,6 +307,7 @@ class FilePluginConfig : public PluginConfig {
   mutable std::shared_mutex mu_;
   mutable std::once_flag once_;
   std::map<std::string, Json> data_;
+  bool unsaved_ = false;  // a failed save left the file behind `data_`
 };
 
 }  // namespace

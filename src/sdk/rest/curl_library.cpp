@@ -33,7 +33,9 @@ const CurlLibrary* LoadCurl(std::string* error) {
   if (!tried) {
     tried = true;
     const std::string& name = LibraryName();
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding resolves only the symbols a transfer calls, not all of those of
+    // libcurl and its many libraries up front.
+    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
       const char* why = dlerror();
       load_error = "cannot load the HTTP library " + name + ": " + (why ? why : "unknown error");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 
 #include "sdk/encoding/sprintf.h"
 #include "sdk/rest/curl_library.h"
@@ -170,6 +171,21 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+std::mutex& SharedTransferLock() {
+  static std::mutex* mu = new std::mutex();
+  return *mu;
+}
+
+// Every client of the process sends through one transfer handle, so that they share its
+// connection cache, TLS sessions and loaded certificate store: the endpoint validation and
+// a command's own request travel on one connection. Never cleaned up: idle connections
+// are closed by the end of the process.
+CURL* SharedTransfer(const CurlLibrary* curl) {
+  static CURL* handle = nullptr;
+  if (handle == nullptr) handle = curl->easy_init();
+  return handle;
+}
+
 }  // namespace
 
 TransportOptions DefaultTransportOptions() {
@@ -192,13 +208,7 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit) {
 
 HTTPClient::HTTPClient(TransportOptions options) : options_(options) {}
 
-HTTPClient::~HTTPClient() {
-  if (handle_ != nullptr) {
-    std::string ignored;
-    if (const CurlLibrary* curl = LoadCurl(&ignored))
-      curl->easy_cleanup(static_cast<CURL*>(handle_));
-  }
-}
+HTTPClient::~HTTPClient() = default;
 
 MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) {
   *response = HTTPResponse();
@@ -214,11 +224,6 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
   std::string load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
   if (curl == nullptr) return MakeError(load_error);
-  if (handle_ == nullptr) {
-    handle_ = curl->easy_init();
-    if (handle_ == nullptr) return MakeError("cannot create an HTTP transfer");
-  }
-
   // Redirects are followed here rather than by libcurl, which would hand every header
   // but "Authorization" to any host a redirect names, over plain HTTP too, and bypass the
   // proxy choice. Only the same scheme, host and port are followed, so no header ever
@@ -257,7 +262,9 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   std::string load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
   if (curl == nullptr) return MakeError(load_error);
-  CURL* h = static_cast<CURL*>(handle_);
+  std::lock_guard<std::mutex> lock(SharedTransferLock());
+  CURL* h = SharedTransfer(curl);
+  if (h == nullptr) return MakeError("cannot create an HTTP transfer");
   // Options are set afresh for every request; the reset keeps the connection cache.
   curl->easy_reset(h);
 

@@ -57,8 +57,8 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit);
 /// the same scheme, host and port, with the same headers; one to anywhere else is refused
 /// with an error (kind kGeneric) naming its target, so no header leaves for another origin
 /// and HTTPS never falls back to HTTP. 303, and 301 or 302 after a POST, continue as a GET
-/// without body. Idle connections are kept for the next request of the same client. Not
-/// for use by two threads at once.
+/// without body. All clients of the process share one connection cache, so an idle
+/// connection serves the next request of any client; requests of two threads take turns.
 class HTTPClient {
  public:
   explicit HTTPClient(TransportOptions options = DefaultTransportOptions());
@@ -85,7 +85,6 @@ class HTTPClient {
   MaybeError Exchange(const HTTPRequest& request, HTTPResponse* response, std::string* redirect);
 
   TransportOptions options_;
-  void* handle_ = nullptr;  // CURL*, created on the first request
 };
 
 /// The process-wide default client (`DefaultTransportOptions`). Its overall time-out may be

@@ -363,6 +363,30 @@ TEST_F(PluginConfigTest, SaveErrorIsReportedAndOldFileKept) {
   EXPECT_EQ(err->message, "Unable to save plugin config: disk full");
 }
 
+TEST_F(PluginConfigTest, SettingTheValueTheFileHoldsWritesNothing) {
+  auto store = StoreWith(R"({"n": 2, "region": "us-south"})");
+  int writes = 0;
+  bool fail = false;
+  configuration::SetWriteFileFaultForTesting([&](const std::string& step) -> MaybeError {
+    if (step == "write") ++writes;
+    if (fail) return MakeError("disk full");
+    return std::nullopt;
+  });
+  ASSERT_FALSE(store->Set("region", "us-south"));
+  ASSERT_FALSE(store->Set("n", 2));
+  EXPECT_EQ(writes, 0);
+  // Same number, other form: the file would change.
+  ASSERT_FALSE(store->Set("n", 2.5));
+  EXPECT_EQ(writes, 1);
+  // After a failed save the file lags behind, so the same value is written again.
+  fail = true;
+  EXPECT_TRUE(store->Set("region", "eu-de"));
+  fail = false;
+  ASSERT_FALSE(store->Set("region", "eu-de"));
+  EXPECT_EQ(writes, 3);
+  EXPECT_NE(Slurp(file_).find("eu-de"), std::string::npos);
+}
+
 TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
   auto store = NewPluginConfig(dir_);
   std::vector<std::thread> threads;
