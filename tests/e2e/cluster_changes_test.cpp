@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/emulator_fixture.h"
-#include "support/zip_writer.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/zip_writer.h"
 
 namespace tq::test {
 namespace {

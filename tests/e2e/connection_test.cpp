@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "support/emulator_fixture.h"
+#include "tests/support/emulator_process.h"
 
 namespace tq::test {
 namespace {

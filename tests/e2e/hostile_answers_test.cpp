@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/emulator_fixture.h"
-#include "support/http_server.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/http_server.h"
 
 namespace tq::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/http_server.h"
-#include "support/process.h"
+#include "tests/support/http_server.h"
+#include "tests/support/process.h"
 
 namespace tq {
 namespace {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "support/emulator_fixture.h"
+#include "tests/support/emulator_process.h"
 
 namespace tq::test {
 namespace {

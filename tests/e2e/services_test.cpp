@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/emulator_fixture.h"
+#include "tests/support/emulator_process.h"
 
 namespace tq::test {
 namespace {

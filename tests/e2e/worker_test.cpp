@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/emulator_fixture.h"
+#include "tests/support/emulator_process.h"
 
 namespace tq::test {
 namespace {

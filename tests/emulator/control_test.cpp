@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "emulator_fixture.h"
+#include "tests/emulator/emulator_in_process.h"
 
 namespace tq::emulator {
 namespace {

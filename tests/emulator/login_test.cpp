@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "emulator/tokens.h"
-#include "emulator_fixture.h"
-#include "support/scoped_env.h"
+#include "tests/emulator/emulator_in_process.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::emulator {
 namespace {

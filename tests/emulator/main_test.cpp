@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "emulator_fixture.h"
-#include "support/process.h"
+#include "tests/emulator/emulator_in_process.h"
+#include "tests/support/process.h"
 
 namespace tq::emulator {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <regex>
 
-#include "emulator_fixture.h"
+#include "tests/emulator/emulator_in_process.h"
 
 namespace tq::emulator {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "emulator_fixture.h"
+#include "tests/emulator/emulator_in_process.h"
 
 namespace tq::emulator {
 namespace {

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "sdk/terminal/color.h"
-#include "support/fake_context.h"
-#include "support/http_server.h"
-#include "support/scoped_env.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::plugin {
 namespace {

@@ -11,9 +11,9 @@
 #include "plugin/resources/rfc3339.h"
 #include "plugin/user_messages.h"
 #include "sdk/terminal/color.h"
-#include "support/fake_context.h"
-#include "support/http_server.h"
-#include "support/scoped_env.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::plugin {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace tq::test {
 namespace {

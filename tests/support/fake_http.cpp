@@ -1,4 +1,4 @@
-#include "support/fake_http.h"
+#include "tests/support/fake_http.h"
 
 #include <gtest/gtest.h>
 

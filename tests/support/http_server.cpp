@@ -1,4 +1,4 @@
-#include "support/http_server.h"
+#include "tests/support/http_server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "support/test_ca.h"
+#include "tests/support/test_ca.h"
 
 namespace tq::test {
 namespace {

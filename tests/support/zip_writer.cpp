@@ -1,4 +1,4 @@
-#include "support/zip_writer.h"
+#include "tests/support/zip_writer.h"
 
 #include <zlib.h>
 

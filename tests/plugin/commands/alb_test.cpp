@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::plugin::commands::alb {
 namespace {

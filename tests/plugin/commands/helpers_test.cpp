@@ -7,9 +7,9 @@
 
 #include "sdk/plugin/command_stop.h"
 #include "sdk/terminal/color.h"
-#include "support/fake_context.h"
-#include "support/fake_http.h"
-#include "support/scoped_env.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/fake_http.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::plugin::commands {
 namespace {

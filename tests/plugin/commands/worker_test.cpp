@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::plugin::commands::worker {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "plugin/resources/endpoint_fixture.h"
+#include "tests/plugin/resources/endpoint_fixture.h"
 
 namespace tq::plugin::resources {
 namespace {

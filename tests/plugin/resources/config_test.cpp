@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include "plugin/resources/settings.h"
-#include "support/fake_context.h"
-#include "support/scoped_env.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::plugin::resources {
 namespace {

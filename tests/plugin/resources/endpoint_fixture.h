@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "plugin/resources/ostrel_endpoint.h"
-#include "plugin/resources/service_stub.h"
-#include "support/fake_context.h"
-#include "support/scoped_env.h"
+#include "tests/plugin/resources/service_stub.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_context.h"
+#include "tests/support/fake_context.h"
 
 namespace tq::plugin::resources {
 namespace {

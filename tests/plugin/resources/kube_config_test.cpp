@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/fake_context.h"
-#include "support/fake_http.h"
-#include "support/scoped_env.h"
-#include "support/zip_writer.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/fake_http.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/zip_writer.h"
 
 namespace tq::plugin::resources {
 namespace {

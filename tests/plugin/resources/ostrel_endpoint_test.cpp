@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/resources/endpoint_fixture.h"
+#include "tests/plugin/resources/endpoint_fixture.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::resources {

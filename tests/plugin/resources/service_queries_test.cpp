@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "plugin/resources/service_stub.h"
-#include "support/fake_context.h"
-#include "support/http_server.h"
-#include "support/scoped_env.h"
+#include "tests/plugin/resources/service_stub.h"
+#include "tests/support/fake_context.h"
+#include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::plugin::resources {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/http_server.h"
+#include "tests/support/http_server.h"
 
 namespace tq::test {
 

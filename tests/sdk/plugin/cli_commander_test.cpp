@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace tq::sdk::plugin {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {

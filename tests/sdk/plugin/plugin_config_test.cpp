@@ -13,7 +13,7 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "sdk/rest/transport.h"
-#include "support/http_server.h"
-#include "support/scoped_env.h"
-#include "support/test_ca.h"
+#include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_ca.h"
 
 namespace tq::sdk::rest {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::plugin::commands {
 namespace {

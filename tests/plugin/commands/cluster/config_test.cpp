@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "plugin/commands/cluster/cluster.h"
-#include "plugin/commands/command_fixture.h"
-#include "support/zip_writer.h"
+#include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/zip_writer.h"
 
 namespace tq::plugin::commands::cluster {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::plugin::commands::cluster {
 namespace {

@@ -1,7 +1,7 @@
 // logging-config-get, logging-config-create, logging-config-update and logging-config-rm.
 #include <gtest/gtest.h>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::test {
 namespace {

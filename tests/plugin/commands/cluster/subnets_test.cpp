@@ -1,7 +1,7 @@
 // cluster-subnet-create, cluster-subnet-add, cluster-user-subnet-add, cluster-user-subnet-rm.
 #include <gtest/gtest.h>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::test {
 namespace {

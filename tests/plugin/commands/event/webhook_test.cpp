@@ -1,7 +1,7 @@
 // webhook-create.
 #include <gtest/gtest.h>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/commands/command_fixture.h"
+#include "tests/plugin/commands/command_fixture.h"
 #include "plugin/commands/resource/resource.h"
 
 namespace tq::plugin::commands::resource {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration::config_helpers {
 namespace {

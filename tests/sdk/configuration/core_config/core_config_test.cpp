@@ -12,7 +12,7 @@
 #include "sdk/configuration/core_config/cf_config_data.h"
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration::core_config {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/emulator_fixture.h"
+#include "tests/support/emulator_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

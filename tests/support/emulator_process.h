@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sdk/encoding/json.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace tq::test {
 
