@@ -113,7 +113,9 @@ TEST_F(Reminders, MessagePrintedRecentlyUsesEachKindsPeriod) {
     std::string stored = Ago(c.age);
     Store(c.key, stored);
     EXPECT_EQ(messagePrintedRecently(context_, c.kind), c.recent) << c.key;
-    if (!c.recent) EXPECT_NE(data()[c.key], stored) << c.key;  // now recorded
+    if (!c.recent) {
+      EXPECT_NE(data()[c.key], stored) << c.key;  // now recorded
+    }
   }
   Store("user-messages-printed-at", "not a time");
   EXPECT_FALSE(messagePrintedRecently(context_, 2));
