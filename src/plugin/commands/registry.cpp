@@ -69,6 +69,13 @@ const Route* FindRoute(std::string_view name) {
   return nullptr;
 }
 
+std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
+                                                   const std::vector<std::string>& headings) {
+  if (in.silent) return in.ui().Table(std::vector<std::string>(headings.size()));
+  in.ui().Ok();
+  return in.ui().Table(headings);
+}
+
 namespace {
 
 // Stands in for a command whose code is not in this build, so it can never look as if it

@@ -2,6 +2,8 @@
 // function that carries it out.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct Invocation {
 
   sdk::terminal::UI& ui() { return f.ui; }
 };
+
+/// A listing's table: "OK" and `headings`, or with `-s` neither (as many blank headings keep
+/// the columns).
+std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
+                                                   const std::vector<std::string>& headings);
 
 using RunFunction = void (*)(Invocation&);
 

@@ -4,8 +4,10 @@
 
 #include <charconv>
 
+#include "plugin/commands/failure.h"
 #include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/trace/trace.h"
 
 namespace tq::plugin::commands {
 namespace {
@@ -97,6 +99,22 @@ MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_e
     return err;
   }
   return ParseYamlConfig(text, out);
+}
+
+YamlConfig ReadFileFlag(const std::string& path, sdk::terminal::UI& ui) {
+  YamlConfig file;
+  if (path.empty()) return file;
+  sdk::trace::Logf("Filename specified: %s", {path});
+  bool read_error = false;
+  if (MaybeError err = ReadYamlConfig(path, &file, &read_error)) {
+    if (read_error) {
+      sdk::trace::Logf("yamlFile.Get err   #%v ", {err->message});
+    } else {
+      sdk::trace::Logf("Unmarshal: %v", {err->message});
+    }
+    FailWithError(err->message, ui);
+  }
+  return file;
 }
 
 }  // namespace tq::plugin::commands

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sdk/error.h"
+#include "sdk/terminal/ui.h"
 
 namespace tq::plugin::commands {
 
@@ -28,5 +29,10 @@ MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out);
 /// Reads the file at `path` ("open PATH: reason" when it cannot be read) and parses it.
 /// `read_error` tells the caller which of the two steps failed.
 MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_error);
+
+/// The `--file` of cluster-create and worker-add: the empty record for an empty `path`;
+/// otherwise the file, with the read or parse error traced and ended through
+/// `FailWithError`.
+YamlConfig ReadFileFlag(const std::string& path, sdk::terminal::UI& ui);
 
 }  // namespace tq::plugin::commands

@@ -36,13 +36,7 @@ void AlbTypes(Invocation& in) {
     WriteJSON(model::ToJSON(types), ui);
     return;
   }
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table({""});
-  } else {
-    ui.Ok();
-    table = ui.Table({"ALBs"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"ALBs"});
   for (const std::string& type : types) table->Add({type});
   table->Print();
 }
@@ -58,13 +52,8 @@ void Albs(Invocation& in) {
     WriteJSON(model::ToJSON(albs), ui);
     return;
   }
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table(std::vector<std::string>(5));
-  } else {
-    ui.Ok();
-    table = ui.Table({"ALB ID", "Enabled", "Status", "Type", "ALB IP"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table =
+      ListingTable(in, {"ALB ID", "Enabled", "Status", "Type", "ALB IP"});
   for (const model::ALBConfig& alb : albs) {
     table->Add({GetDisplayParameter(alb.alb_id), GetDisplayParameter(BoolText(alb.enable)),
                 GetDisplayParameter(alb.state), GetDisplayParameter(alb.alb_type),

@@ -21,7 +21,6 @@ constexpr char kDefaultMachineType[] = "free";
 constexpr char kDefaultHardware[] = "shared";
 constexpr int kDefaultWorkerNum = 1;
 
-
 }  // namespace
 
 void ClusterCreate(Invocation& in) {
@@ -29,20 +28,7 @@ void ClusterCreate(Invocation& in) {
   const sdk::cli::Context& c = in.c;
   ui.Say("Creating cluster...");
 
-  YamlConfig file;
-  std::string file_name = GetRequiredString("file", "", c, ui);
-  if (!file_name.empty()) {
-    sdk::trace::Logf("Filename specified: %s", {file_name});
-    bool read_error = false;
-    if (MaybeError err = ReadYamlConfig(file_name, &file, &read_error)) {
-      if (read_error) {
-        sdk::trace::Logf("yamlFile.Get err   #%v ", {err->message});
-      } else {
-        sdk::trace::Logf("Unmarshal: %v", {err->message});
-      }
-      FailWithError(err->message, ui);
-    }
-  }
+  YamlConfig file = ReadFileFlag(GetRequiredString("file", "", c, ui), ui);
 
   model::ClusterConfig config;
   model::WorkerConfig& workers = config.worker_config;

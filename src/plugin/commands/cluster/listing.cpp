@@ -53,14 +53,9 @@ void Clusters(Invocation& in) {
     return;
   }
 
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table(std::vector<std::string>(7));
-    sdk::trace::Log({"Set header to blank"});
-  } else {
-    ui.Ok();
-    table = ui.Table({"Name", "ID", "State", "Created", "Workers", "Datacenter", "Version"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table =
+      ListingTable(in, {"Name", "ID", "State", "Created", "Workers", "Datacenter", "Version"});
+  if (in.silent) sdk::trace::Log({"Set header to blank"});
 
   std::string target_version;
   bool outdated = false;
@@ -169,13 +164,7 @@ void KubeVersions(Invocation& in) {
     return;
   }
 
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table({""});
-  } else {
-    ui.Ok();
-    table = ui.Table({"Version"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"Version"});
   for (const model::KubeVersion& version : versions) {
     table->Add({model::ToString(version) + (version.is_default ? " (default)" : "")});
   }

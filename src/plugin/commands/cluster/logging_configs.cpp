@@ -35,7 +35,6 @@ std::string OptionalString(Invocation& in, const std::string& name) {
   return GetRequiredString(name, std::string(), in.c, in.ui());
 }
 
-
 bool IsNamespaceConfig(const model::NamespaceConfig& config) {
   return config.log_source.empty() || config.log_source == kNamespaces;
 }

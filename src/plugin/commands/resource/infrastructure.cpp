@@ -13,14 +13,6 @@ namespace tq::plugin::commands::resource {
 
 namespace {
 
-// "OK" and the headings, or with -s neither: as many blank headings keep the columns.
-std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
-                                                   const std::vector<std::string>& headings) {
-  if (in.silent) return in.ui().Table(std::vector<std::string>(headings.size()));
-  in.ui().Ok();
-  return in.ui().Table(headings);
-}
-
 // The location of machine-types and vlans; the usage text tells what is missing.
 std::string Location(Invocation& in) {
   std::string location;

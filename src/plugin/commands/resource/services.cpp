@@ -268,13 +268,8 @@ void ClusterServices(Invocation& in) {
     return;
   }
 
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table(std::vector<std::string>(4));
-  } else {
-    ui.Ok();
-    table = ui.Table({"Service", "Instance GUID", "Key", "Namespace"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table =
+      ListingTable(in, {"Service", "Instance GUID", "Key", "Namespace"});
   for (const model::BoundService& service : services) {
     table->Add({GetDisplayParameter(service.service_name), GetDisplayParameter(service.service_id),
                 GetDisplayParameter(service.service_key_name),

@@ -31,20 +31,7 @@ std::string Lower(std::string text) {
 void WorkerAdd(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
 
-  YamlConfig file;
-  std::string filename = FlagOr(in, "file", "");
-  if (!filename.empty()) {
-    sdk::trace::Logf("Filename specified: %s", {filename});
-    bool read_error = false;
-    if (MaybeError err = ReadYamlConfig(filename, &file, &read_error)) {
-      if (read_error) {
-        sdk::trace::Logf("yamlFile.Get err   #%v ", {err->message});
-      } else {
-        sdk::trace::Logf("Unmarshal: %v", {err->message});
-      }
-      FailWithError(err->message, ui);
-    }
-  }
+  YamlConfig file = ReadFileFlag(FlagOr(in, "file", ""), ui);
 
   int worker_num = in.c.Int("workers");
   if (worker_num == 0) worker_num = file.worker_num;

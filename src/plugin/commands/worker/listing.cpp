@@ -60,14 +60,8 @@ void Workers(Invocation& in) {
     return;
   }
 
-  std::unique_ptr<sdk::terminal::Table> table;
-  if (in.silent) {
-    table = ui.Table(std::vector<std::string>(7));
-  } else {
-    ui.Ok();
-    table =
-        ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status", "Version"});
-  }
+  std::unique_ptr<sdk::terminal::Table> table = ListingTable(
+      in, {"ID", "Public IP", "Private IP", "Machine Type", "State", "Status", "Version"});
 
   std::string target_version;
   bool outdated = false;
