@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::plugin::commands::worker {
 namespace {
@@ -199,15 +201,17 @@ TEST_F(WorkerCommands, UpdateReadsTheTargetForItsQuestionUnlessForced) {
 
 class WorkerAdd : public WorkerCommands {
  protected:
+  // Each test writes its own directory: ctest runs these cases side by side.
   void TearDown() override {
-    if (!file_.empty()) std::remove(file_.c_str());
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   std::string File(const std::string& text) {
-    file_ = ::testing::TempDir() + "worker_add_test.yml";
-    std::ofstream(file_) << text;
-    return file_;
+    if (dir_.empty()) dir_ = test::MakeTempDir("worker_add_test");
+    std::string path = dir_ + "/config.yml";
+    std::ofstream(path) << text;
+    return path;
   }
-  std::string file_;
+  std::string dir_;
 };
 
 TEST_F(WorkerAdd, DefaultsToOneSharedWorker) {
