@@ -72,4 +72,21 @@ Json EncodeList(const std::vector<Record>& list) {
   return out;
 }
 
+/// What `EncodeJSON` writes for `EncodeList(list)` of records `table` describes, with
+/// `indent` per level, written straight from the records.
+template <typename Record>
+std::string EncodeListText(const std::vector<Record>& list, const FieldTable& table,
+                           std::string_view indent) {
+  if (list.empty()) return "null";
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    if (!indent.empty()) out.append("\n").append(indent);
+    AppendFieldsJSON(out, table, &list[i], indent, 1);
+  }
+  if (!indent.empty()) out += '\n';
+  out += ']';
+  return out;
+}
+
 }  // namespace tq::model

@@ -24,6 +24,10 @@ void WriteJSON(const Json& value, sdk::terminal::UI& ui) {
     sdk::trace::Log({std::string("Unable to unmarshal JSON response:\n") + e.what()});
     text.clear();
   }
+  WriteJSONText(text, ui);
+}
+
+void WriteJSONText(const std::string& text, sdk::terminal::UI& ui) {
   ui.Writer() << text;
   ui.Writer().flush();
 }

@@ -17,6 +17,9 @@ std::string GetDisplayParameter(const std::string& value);
 /// after it.
 void WriteJSON(const Json& value, sdk::terminal::UI& ui);
 
+/// Writes JSON text already laid out as `WriteJSON` would lay it out.
+void WriteJSONText(const std::string& text, sdk::terminal::UI& ui);
+
 /// The distance between `value` (a date-time such as "2017-08-01T09:30:00+0000") and
 /// `now` as text ("3 hours ago", "1 month from now"); `value` unchanged when it does not
 /// read as such a date-time.

@@ -46,7 +46,7 @@ bool UsableDNSServers(const model::DedicatedConfigDNSServers& config) {
 
 // Clusters and workers.
 MaybeError OstrelEndpoint::GetAllClusters(model::Clusters* out) {
-  return makeRequest("GET", "/clusters", nullptr, ResultInto(out));
+  return makeRequest("GET", "/clusters", nullptr, ListResultInto(out, model::kClusterFields));
 }
 
 MaybeError OstrelEndpoint::GetCluster(const std::string& cluster, bool show_resources,
@@ -81,7 +81,7 @@ MaybeError OstrelEndpoint::GetKubeVersions(model::KubeVersions* out) {
 
 MaybeError OstrelEndpoint::GetClusterWorkers(const std::string& cluster, model::Workers* out) {
   return makeRequest("GET", "/clusters/" + PathSegment(cluster) + "/workers", nullptr,
-                     ResultInto(out));
+                     ListResultInto(out, model::kWorkerFields));
 }
 
 MaybeError OstrelEndpoint::GetWorker(const std::string& worker, model::Worker* out) {

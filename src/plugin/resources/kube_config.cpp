@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "plugin/resources/config.h"
+#include "plugin/resources/zip_library.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/trace/trace.h"
 
@@ -139,20 +139,21 @@ bool RelativeEntryPath(std::string name, std::string* out) {
   return true;
 }
 
-std::string ZipError(zip_t* archive) {
-  return Sprintf("zip: %s", {zip_strerror(archive)});
+std::string ZipError(const ZipLibrary& zip, zip_t* archive) {
+  return Sprintf("zip: %s", {zip.strerror(archive)});
 }
 
-MaybeError extractAndWriteFile(zip_t* archive, zip_uint64_t index, const std::string& destination,
-                               uint64_t max_bytes, uint64_t* total) {
+MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index,
+                               const std::string& destination, uint64_t max_bytes,
+                               uint64_t* total) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0) return MakeError(ZipError(archive));
+  zip.stat_init(&st);
+  if (zip.stat_index(archive, index, 0, &st) != 0) return MakeError(ZipError(zip, archive));
   std::string name = st.name != nullptr ? st.name : "";
 
   zip_uint8_t opsys = ZIP_OPSYS_DEFAULT;
   zip_uint32_t attributes = 0;
-  zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes);
+  zip.file_get_external_attributes(archive, index, 0, &opsys, &attributes);
   mode_t mode = opsys == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attributes >> 16) : 0;
   if (S_ISLNK(mode)) {
     return MakeError(Sprintf("Refusing archive entry %q: symbolic links are not unpacked", {name}));
@@ -182,21 +183,21 @@ MaybeError extractAndWriteFile(zip_t* archive, zip_uint64_t index, const std::st
   if (file_mode == 0) file_mode = kPrivateFile;
   MakeDirs(fs::path(target).parent_path().string(), kPrivateDir);
 
-  zip_file_t* entry = zip_fopen_index(archive, index, 0);
-  if (entry == nullptr) return MakeError(ZipError(archive));
+  zip_file_t* entry = zip.fopen_index(archive, index, 0);
+  if (entry == nullptr) return MakeError(ZipError(zip, archive));
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, file_mode);
   if (fd < 0) {
     int e = errno;
-    zip_fclose(entry);
+    zip.fclose(entry);
     return SystemError("open", target, e);
   }
   ::fchmod(fd, file_mode);
   MaybeError err;
   char buffer[32768];
   while (!err) {
-    zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+    zip_int64_t n = zip.fread(entry, buffer, sizeof buffer);
     if (n < 0) {
-      err = MakeError(Sprintf("zip: %s", {zip_file_strerror(entry)}));
+      err = MakeError(Sprintf("zip: %s", {zip.file_strerror(entry)}));
       break;
     }
     if (n == 0) break;
@@ -209,7 +210,7 @@ MaybeError extractAndWriteFile(zip_t* archive, zip_uint64_t index, const std::st
     err = WriteAll(fd, buffer, static_cast<size_t>(n), target);
   }
   if (::close(fd) != 0 && !err) err = SystemError("close", target, errno);
-  zip_fclose(entry);
+  zip.fclose(entry);
   return err;
 }
 
@@ -257,13 +258,17 @@ MaybeError DownloadBinary(OstrelEndpoint& endpoint, const std::string& path,
 }
 
 MaybeError Unzip(const std::string& archive, const std::string& destination, uint64_t max_bytes) {
+  std::string load_error;
+  const ZipLibrary* library = LoadZip(&load_error);
+  if (library == nullptr) return MakeError(load_error);
+  const ZipLibrary& zip = *library;
   int code = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+  zip_t* za = zip.open(archive.c_str(), ZIP_RDONLY, &code);
   if (za == nullptr) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    Error err = MakeError(Sprintf("zip: %s", {zip_error_strerror(&error)}));
-    zip_error_fini(&error);
+    zip.error_init_with_code(&error, code);
+    Error err = MakeError(Sprintf("zip: %s", {zip.error_strerror(&error)}));
+    zip.error_fini(&error);
     return err;
   }
   MakeDirs(destination, kPrivateDir);
@@ -271,11 +276,12 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
   MaybeError err;
   if (!fs::is_directory(destination, ec)) err = SystemError("mkdir", destination, ENOENT);
   uint64_t total = 0;
-  zip_int64_t count = zip_get_num_entries(za, 0);
+  zip_int64_t count = zip.get_num_entries(za, 0);
   for (zip_int64_t i = 0; !err && i < count; ++i) {
-    err = extractAndWriteFile(za, static_cast<zip_uint64_t>(i), destination, max_bytes, &total);
+    err =
+        extractAndWriteFile(zip, za, static_cast<zip_uint64_t>(i), destination, max_bytes, &total);
   }
-  zip_discard(za);
+  zip.discard(za);
   return err;
 }
 

@@ -155,7 +155,8 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
               {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
 
   model::ErrorResponse failure;
-  rest::Record success = result.decode ? rest::Record::Decoder(result.decode) : rest::Record();
+  rest::Record success =
+      result.decode ? rest::Record::Decoder(result.decode, result.fast) : rest::Record();
   rest::Record error_record = rest::Record::Decoder(
       [&failure](const Json& json) { return model::FromJSON(json, &failure); });
   rest::HTTPResponse response;

@@ -25,6 +25,7 @@
 #include "model/vlan.h"
 #include "model/webhook.h"
 #include "model/worker.h"
+#include "sdk/encoding/field_table_fast.h"
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
 #include "sdk/plugin/plugin_context.h"
@@ -40,6 +41,8 @@ namespace tq::plugin::resources {
 struct Result {
   std::function<MaybeError(const Json&)> decode;
   std::function<Json()> encode;
+  /// A quick decoder of a large body, which may decline (see `rest::Record`).
+  std::function<bool(std::string*)> fast = nullptr;
 };
 
 /// A `Result` that decodes into `*out` (reset first) with the record's `model::FromJSON`
@@ -51,6 +54,15 @@ Result ResultInto(Record* out) {
             return model::FromJSON(json, out);
           },
           [out] { return model::ToJSON(*out); }};
+}
+
+/// `ResultInto` for a list of the records `table` describes: a large answer is decoded
+/// straight into them.
+template <typename Record>
+Result ListResultInto(std::vector<Record>* out, const FieldTable& table) {
+  Result result = ResultInto(out);
+  result.fast = [out, &table](std::string* body) { return FastDecodeList(body, table, out); };
+  return result;
 }
 
 /// A `Result` for an answer whose JSON value is read and then ignored.

@@ -93,7 +93,128 @@ void AppendFields(const FieldTable& table, const void* record, Json* out) {
   }
 }
 
+// The direct writer, which lays the text out as EncodeJSON does.
+
+void Newline(std::string& out, std::string_view indent, int depth) {
+  if (indent.empty()) return;
+  out += '\n';
+  for (int i = 0; i < depth; ++i) out += indent;
+}
+
+void AppendEmptyList(std::string& out, const Field& field) {
+  out += field.empty == Empty::kArray ? "[]" : "null";
+}
+
+void AppendTextList(std::string& out, const Field& field, const TextList& list,
+                    std::string_view indent, int depth) {
+  if (list.empty()) return AppendEmptyList(out, field);
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    Newline(out, indent, depth + 1);
+    AppendJSONString(out, list[i]);
+  }
+  Newline(out, indent, depth);
+  out += ']';
+}
+
+void AppendMemberJSON(std::string& out, const Field& field, const void* member,
+                      std::string_view indent, int depth) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      AppendJSONString(out, *static_cast<const std::string*>(member));
+      break;
+    case FieldKind::kBool:
+      out += *static_cast<const bool*>(member) ? "true" : "false";
+      break;
+    case FieldKind::kInt:
+      out += std::to_string(*static_cast<const int*>(member));
+      break;
+    case FieldKind::kInt64:
+      out += std::to_string(*static_cast<const std::int64_t*>(member));
+      break;
+    case FieldKind::kUint64:
+      out += std::to_string(*static_cast<const std::uint64_t*>(member));
+      break;
+    case FieldKind::kTextList:
+      AppendTextList(out, field, *static_cast<const TextList*>(member), indent, depth);
+      break;
+    case FieldKind::kTextListMap: {
+      const auto& map = *static_cast<const TextListMap*>(member);
+      if (map.empty()) {
+        out += "null";
+        break;
+      }
+      out += '{';
+      bool first = true;
+      for (const auto& [name, list] : map) {
+        if (!first) out += ',';
+        first = false;
+        Newline(out, indent, depth + 1);
+        AppendJSONString(out, name);
+        out += indent.empty() ? ":" : ": ";
+        AppendTextList(out, field, list, indent, depth + 1);
+      }
+      Newline(out, indent, depth);
+      out += '}';
+      break;
+    }
+    case FieldKind::kRecord:
+      AppendFieldsJSON(out, *field.table, member, indent, depth);
+      break;
+    case FieldKind::kRecordList: {
+      std::size_t size = field.list_size(member);
+      if (size == 0) return AppendEmptyList(out, field);
+      void* list = const_cast<void*>(member);
+      out += '[';
+      for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0) out += ',';
+        Newline(out, indent, depth + 1);
+        AppendFieldsJSON(out, *field.table, field.list_item(list, i), indent, depth + 1);
+      }
+      Newline(out, indent, depth);
+      out += ']';
+      break;
+    }
+    case FieldKind::kEmbedded:
+      out += "null";
+      break;
+  }
+}
+
+// The members of `record` after "{"; `first` tells whether one has been written yet.
+void AppendMembersJSON(std::string& out, const FieldTable& table, const void* record,
+                       std::string_view indent, int depth, bool* first) {
+  for (const Field& field : table.fields) {
+    const void* member = field.In(record);
+    if (field.kind == FieldKind::kEmbedded) {
+      AppendMembersJSON(out, *field.table, member, indent, depth, first);
+      continue;
+    }
+    if (field.empty == Empty::kOmit && IsEmpty(field, member)) continue;
+    if (!*first) out += ',';
+    *first = false;
+    Newline(out, indent, depth + 1);
+    AppendJSONString(out, field.key);
+    out += indent.empty() ? ":" : ": ";
+    AppendMemberJSON(out, field, member, indent, depth + 1);
+  }
+}
+
 }  // namespace
+
+void AppendFieldsJSON(std::string& out, const FieldTable& table, const void* record,
+                      std::string_view indent, int depth) {
+  out += '{';
+  bool first = true;
+  AppendMembersJSON(out, table, record, indent, depth, &first);
+  if (first) {
+    out += '}';
+    return;
+  }
+  Newline(out, indent, depth);
+  out += '}';
+}
 
 Json EncodeFields(const FieldTable& table, const void* record) {
   Json j = Json::object();

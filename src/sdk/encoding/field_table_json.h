@@ -10,4 +10,9 @@ namespace tq {
 /// table order, an embedded record's members in its place.
 Json EncodeFields(const FieldTable& table, const void* record);
 
+/// Appends the text `EncodeJSON` writes for `EncodeFields(table, record)` with `indent` per
+/// level (empty: compact), as if nested `depth` levels deep, without building the document.
+void AppendFieldsJSON(std::string& out, const FieldTable& table, const void* record,
+                      std::string_view indent, int depth = 0);
+
 }  // namespace tq

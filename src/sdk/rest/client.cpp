@@ -6,6 +6,10 @@
 namespace tq::sdk::rest {
 namespace {
 
+// Below this the ordinary decoder is quick enough, and opening the quick one's library would
+// cost more than it saves.
+constexpr std::size_t kLargeBody = 64 * 1024;
+
 bool OnlyWhitespace(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -38,6 +42,17 @@ Record Record::Decoder(std::function<MaybeError(const Json&)> decode) {
   r.kind_ = Kind::kDecoder;
   r.decode_ = std::move(decode);
   return r;
+}
+
+Record Record::Decoder(std::function<MaybeError(const Json&)> decode,
+                       std::function<bool(std::string*)> fast) {
+  Record r = Decoder(std::move(decode));
+  r.fast_ = std::move(fast);
+  return r;
+}
+
+bool Record::TakeLarge(std::string* body) const {
+  return kind_ == Kind::kDecoder && fast_ && body->size() >= kLargeBody && fast_(body);
 }
 
 MaybeError Record::TakeJSON(const Json& value, std::string_view text, std::string_view what) const {
@@ -101,7 +116,7 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
   if (read_error && answer->status_code == 0) return read_error;
 
   int status = answer->status_code;
-  const std::string& body = answer->body;
+  std::string& body = answer->body;
   const std::string what = "the answer from " + built.url;
   if (status < 200 || status > 299) {
     if (read_error) return MakeError(Sprintf("Error reading response: %v", {read_error->message}));
@@ -115,6 +130,7 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
   if (read_error) return read_error;
   if (success.IsSink()) return success.TakeBytes(body);
   if (OnlyWhitespace(body)) return ErrEmptyResponseBody();
+  if (success.TakeLarge(&body)) return std::nullopt;
   Json value;
   if (auto err = ParseFirstJSON(body, &value, what)) return err;
   return success.TakeJSON(value, body, what);

@@ -29,6 +29,10 @@ class Record {
   /// error record, an error means the body was not taken). Exceptions of the JSON library
   /// thrown by `decode` count as its error.
   static Record Decoder(std::function<MaybeError(const Json&)> decode);
+  /// `Decoder` with a quick way for large bodies: `fast` decodes the text itself and
+  /// returns true, or declines with false, after which `decode` runs as usual.
+  static Record Decoder(std::function<MaybeError(const Json&)> decode,
+                        std::function<bool(std::string* body)> fast);
 
   bool Present() const { return kind_ != Kind::kNone; }
   bool IsSink() const { return kind_ == Kind::kSink; }
@@ -37,6 +41,9 @@ class Record {
   MaybeError TakeJSON(const Json& value, std::string_view text, std::string_view what) const;
   /// Hands raw bytes to a sink.
   MaybeError TakeBytes(std::string_view bytes) const;
+  /// Decodes a large body the quick way when the record has one; false when it has none or
+  /// it declined.
+  bool TakeLarge(std::string* body) const;
 
  private:
   enum class Kind { kNone, kJSON, kSink, kDecoder };
@@ -44,6 +51,7 @@ class Record {
   Json* json_ = nullptr;
   std::function<MaybeError(std::string_view)> sink_;
   std::function<MaybeError(const Json&)> decode_;
+  std::function<bool(std::string*)> fast_;
 };
 
 /// Sends built requests and reads answers into the caller's records.

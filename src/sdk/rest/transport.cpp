@@ -31,9 +31,22 @@ struct Transfer {
   bool header_timeout_fired = false;
 };
 
+// Room for the whole body as announced (a compressed body's length is a first guess), plus
+// the little a JSON parser may read past the end, so a large answer is not copied as it grows.
+void ReserveBody(const Transfer& transfer) {
+  const std::string length = transfer.response->header.Get("Content-Length");
+  if (length.empty() || length.size() > 18) return;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+  if (*end != '\0') return;
+  if (transfer.max_body != 0 && n > transfer.max_body) n = transfer.max_body;
+  transfer.response->body.reserve(n + 64);
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t n = size * count;
+  if (transfer->response->body.empty()) ReserveBody(*transfer);
   if (transfer->max_body != 0 && transfer->response->body.size() + n > transfer->max_body) {
     transfer->too_large = true;
     return 0;  // anything but `n` ends the transfer

@@ -62,6 +62,48 @@ TEST_F(ClusterCommands, KubeVersionsAsTableAndJSON) {
             "        \"default\": true\n    }\n]");
 }
 
+// A large listing is decoded the quick way; its output and its errors must be those of a
+// small one.
+TEST_F(ClusterCommands, LargeListingsReadAsSmallOnes) {
+  auto listing = [](int count, const std::string& last) {
+    std::string body = "[";
+    for (int i = 0; i < count; ++i) {
+      std::string n = std::to_string(i);
+      body += R"({"id":"id)" + n + R"(","name":"c)" + n + R"(","state":"normal",)" +
+              R"("createdDate":"2017-08-01T09:30:00+0000","workerCount":)" + n +
+              R"(,"dataCenter":"dal10","masterKubeVersion":"1.9.7","addons":[{"name":"a",)" +
+              R"("enabled":true}],"unknown":{"x":[1,2]}},)";
+    }
+    return body + last + "]";
+  };
+  const std::string small = listing(1, "null");
+  const std::string large = listing(1000, "null");
+  ASSERT_GT(large.size(), 100000u);
+  for (const std::string& body : {small, large}) {
+    http.On("GET", "/v1/clusters", 200, body, 2);
+    std::string table = Run({"clusters", "-s"}).out;
+    EXPECT_NE(table.find(body == small ? "\nc0 " : "\nc999   id999   normal   2 hours ago   999 "),
+              std::string::npos)
+        << body.size();
+    Json value = Json::parse(body);
+    model::Clusters clusters;
+    ASSERT_FALSE(model::FromJSON(value, &clusters));
+    EXPECT_EQ(Run({"clusters", "--json"}).out, EncodeJSONIndent(model::ToJSON(clusters), "    "));
+  }
+
+  for (const char* bad : {R"({"workerCount":"3"})", "[]"}) {
+    http.On("GET", "/v1/clusters", 200, listing(1, bad));
+    std::string want = Run({"clusters"}).out;
+    EXPECT_NE(want.find("json: cannot unmarshal "), std::string::npos) << want;
+    http.On("GET", "/v1/clusters", 200, listing(1000, bad));
+    EXPECT_EQ(Run({"clusters"}).out, want) << bad;
+  }
+  // A key given twice: the last value counts.
+  http.On("GET", "/v1/clusters", 200, listing(1000, R"({"name":"a","name":"b"})"));
+  std::string out = Run({"clusters", "-s"}).out;
+  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1, 2), "b ");
+}
+
 TEST_F(ClusterCommands, ServiceErrorEndsWithTheIncident) {
   http.On("GET", "/v1/clusters/nope?showResources=false", 404,
           R"({"incidentID":"i-1","code":"E0006","description":"The cluster could not be found.",)"

@@ -135,6 +135,40 @@ TEST_F(ClientTest, UndecodableSuccessBodyIsReturnedAsTheDecoderError) {
                               "invalid literal; last read: '<' (line 1, column 1)");
 }
 
+TEST_F(ClientTest, OnlyALargeBodyIsOfferedToTheQuickDecoderWhichMayDecline) {
+  int quick = 0, ordinary = 0;
+  bool decline = false;
+  std::string seen;
+  auto record = [&] {
+    return Record::Decoder(
+        [&](const Json&) -> MaybeError {
+          ++ordinary;
+          return std::nullopt;
+        },
+        [&](std::string* body) {
+          ++quick;
+          seen = *body;
+          return !decline;
+        });
+  };
+  const std::string large = "[\"" + std::string(70000, 'x') + "\"]";
+  for (const std::string& body : {std::string("[1]"), large}) {
+    for (bool declines : {false, true}) {
+      quick = ordinary = 0;
+      decline = declines;
+      Answer(200, body);
+      Request request = NewAnswerRequest();
+      ASSERT_FALSE(client_.Do(request, record())) << body.size();
+      bool offered = body.size() > 1000;
+      EXPECT_EQ(quick, offered ? 1 : 0);
+      EXPECT_EQ(ordinary, offered && !declines ? 0 : 1);
+      if (offered) {
+        EXPECT_EQ(seen, large);
+      }
+    }
+  }
+}
+
 TEST_F(ClientTest, NestedAnswerIsAClearErrorForSuccessAndErrorRecords) {
   const std::string nested =
       "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"b\":1}";

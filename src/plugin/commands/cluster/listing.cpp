@@ -49,7 +49,7 @@ void Clusters(Invocation& in) {
   model::Clusters list;
   if (MaybeError err = in.endpoint.GetAllClusters(&list)) FailWithError(err->message, ui);
   if (in.json) {
-    WriteJSON(model::ToJSON(list), ui);
+    WriteJSONText(model::EncodeListText(list, model::kClusterFields, "    "), ui);
     return;
   }
 

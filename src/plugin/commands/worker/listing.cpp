@@ -56,7 +56,7 @@ void Workers(Invocation& in) {
     FailWithError(err->message, ui);
   }
   if (in.json) {
-    WriteJSON(model::ToJSON(workers), ui);
+    WriteJSONText(model::EncodeListText(workers, model::kWorkerFields, "    "), ui);
     return;
   }
 

@@ -1,0 +1,207 @@
+#include "sdk/encoding/field_table_fast.h"
+
+#include <simdjson.h>
+
+#include <limits>
+#include <map>
+
+#include "sdk/encoding/json_parse.h"
+#include "sdk/encoding/simdjson_library.h"
+
+namespace tq {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using TextList = std::vector<std::string>;
+using TextListMap = std::map<std::string, TextList>;
+
+bool DecodeObject(element value, const FieldTable& table, void* record);
+
+bool TakeText(element value, std::string* out) {
+  if (value.type() == element_type::NULL_VALUE) return true;
+  std::string_view text;
+  if (value.get_string().get(text)) return false;
+  out->assign(text);
+  return true;
+}
+
+bool TakeBool(element value, bool* out) {
+  if (value.type() == element_type::NULL_VALUE) return true;
+  return !value.get_bool().get(*out);
+}
+
+// An integer in 32-bit range; an integral value written with a fraction part ("2.0") is taken.
+bool TakeInt(element value, int* out) {
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  switch (value.type()) {
+    case element_type::NULL_VALUE:
+      return true;
+    case element_type::INT64: {
+      std::int64_t n = value.get_int64().value_unsafe();
+      if (n < kMin || n > kMax) return false;
+      *out = static_cast<int>(n);
+      return true;
+    }
+    case element_type::DOUBLE: {
+      double d = value.get_double().value_unsafe();
+      if (!(d >= kMin && d <= kMax) || static_cast<double>(static_cast<int>(d)) != d) return false;
+      *out = static_cast<int>(d);
+      return true;
+    }
+    default:  // an unsigned value beyond the signed range is beyond int's as well
+      return false;
+  }
+}
+
+bool TakeTextList(element value, TextList* out) {
+  out->clear();
+  if (value.type() == element_type::NULL_VALUE) return true;
+  simdjson::dom::array items;
+  if (value.get_array().get(items)) return false;
+  for (element item : items) {
+    std::string_view text;
+    if (item.type() == element_type::NULL_VALUE) {
+      out->emplace_back();
+    } else if (!item.get_string().get(text)) {
+      out->emplace_back(text);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TakeTextListMap(element value, TextListMap* out) {
+  if (value.type() == element_type::NULL_VALUE) return true;
+  simdjson::dom::object members;
+  if (value.get_object().get(members)) return false;
+  out->clear();
+  for (simdjson::dom::key_value_pair member : members) {
+    if (!TakeTextList(member.value, &(*out)[std::string(member.key)])) return false;
+  }
+  return true;
+}
+
+bool TakeRecordList(element value, const Field& field, void* list) {
+  field.list_resize(list, 0);
+  if (value.type() == element_type::NULL_VALUE) return true;
+  simdjson::dom::array items;
+  if (value.get_array().get(items)) return false;
+  std::size_t n = 0;
+  for (element item : items) {
+    field.list_resize(list, n + 1);
+    if (!DecodeObject(item, *field.table, field.list_item(list, n++))) return false;
+  }
+  return true;
+}
+
+bool TakeMember(element value, const Field& field, void* member) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      return TakeText(value, static_cast<std::string*>(member));
+    case FieldKind::kBool:
+      return TakeBool(value, static_cast<bool*>(member));
+    case FieldKind::kInt:
+      return TakeInt(value, static_cast<int*>(member));
+    case FieldKind::kTextList:
+      return TakeTextList(value, static_cast<TextList*>(member));
+    case FieldKind::kTextListMap:
+      return TakeTextListMap(value, static_cast<TextListMap*>(member));
+    case FieldKind::kRecord:
+      return DecodeObject(value, *field.table, member);
+    case FieldKind::kRecordList:
+      return TakeRecordList(value, field, member);
+    case FieldKind::kInt64:
+    case FieldKind::kUint64:
+    case FieldKind::kEmbedded:
+      break;
+  }
+  return false;
+}
+
+// The field `key` names in `table` or a record it embeds, with the member it is kept in.
+const Field* FindField(const FieldTable& table, void* record, std::string_view key, void** member) {
+  for (const Field& f : table.fields) {
+    if (f.kind == FieldKind::kEmbedded) {
+      if (const Field* found = FindField(*f.table, f.In(record), key, member)) return found;
+    } else if (key == f.key) {
+      *member = f.In(record);
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+// The ordinary decoder keeps the last of a key given twice but reads it where the first
+// stood; rather than copy that, such an object is declined.
+bool DecodeObject(element value, const FieldTable& table, void* record) {
+  if (value.type() == element_type::NULL_VALUE) return true;
+  simdjson::dom::object members;
+  if (value.get_object().get(members)) return false;
+  constexpr int kMaxSeen = 64;
+  const Field* seen[kMaxSeen];
+  int count = 0;
+  for (simdjson::dom::key_value_pair member : members) {
+    void* at = nullptr;
+    const Field* field = FindField(table, record, member.key, &at);
+    if (field == nullptr) continue;
+    for (int i = 0; i < count; ++i) {
+      if (seen[i] == field) return false;
+    }
+    if (count == kMaxSeen) return false;
+    seen[count++] = field;
+    if (!TakeMember(member.value, *field, at)) return false;
+  }
+  return true;
+}
+
+// Parses `*text` in place: simdjson reads a little past the end, so the string is given that
+// much spare room (zeroed) unless it has it already.
+bool Parse(std::string* text, simdjson::dom::parser* parser, element* root) {
+  if (!LoadSimdjson()) return false;
+  std::size_t size = text->size();
+  if (text->capacity() < size + simdjson::SIMDJSON_PADDING) {
+    text->append(simdjson::SIMDJSON_PADDING, '\0');
+    text->resize(size);
+  }
+  // Below the ordinary decoder's depth limit, so a document it would refuse is declined.
+  if (parser->allocate(size, kMaxJSONDepth - 1)) return false;
+  return !parser->parse(text->data(), size, false).get(*root);
+}
+
+}  // namespace
+
+bool FastDecodeRecord(std::string* text, const FieldTable& table, void* out) {
+  simdjson::dom::parser parser;
+  element root;
+  return Parse(text, &parser, &root) && DecodeObject(root, table, out);
+}
+
+bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
+                    const RecordListAccess& access) {
+  simdjson::dom::parser parser;
+  element root;
+  if (!Parse(text, &parser, &root)) return false;
+  access.resize(list, 0);
+  if (root.type() == element_type::NULL_VALUE) return true;
+  simdjson::dom::array items;
+  if (root.get_array().get(items)) return false;
+  std::size_t n = items.size();
+  if (n == 0xFFFFFF) {  // the count saturates there
+    n = 0;
+    for (element item : items) {
+      static_cast<void>(item);
+      ++n;
+    }
+  }
+  access.resize(list, n);
+  std::size_t i = 0;
+  for (element item : items) {
+    if (!DecodeObject(item, table, access.item(list, i++))) return false;
+  }
+  return true;
+}
+
+}  // namespace tq

@@ -1,0 +1,43 @@
+// A quick decoder of large answers straight into records through their field tables,
+// for the valid answers that make up nearly all of them. It takes an answer only when the
+// ordinary decoder would read it to the very same records; for anything else (not JSON, too
+// deep, a value of the wrong kind, a key given twice, more after the value) it declines, and
+// the caller decodes the ordinary way, which then gives the exact error text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sdk/encoding/field_table.h"
+
+namespace tq {
+
+/// Decodes `*text` into the record at `out` (already reset), of the type `table` describes;
+/// false when it declines, after which `out` holds partial data. `*text` may be given
+/// spare capacity but keeps its contents.
+bool FastDecodeRecord(std::string* text, const FieldTable& table, void* out);
+
+/// The same for an answer that is a list of such records; null gives an empty list.
+template <typename Record>
+bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out);
+
+/// The list's operations, for the template above.
+struct RecordListAccess {
+  void (*resize)(void* list, std::size_t n);
+  void* (*item)(void* list, std::size_t i);
+};
+bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
+                    const RecordListAccess& access);
+
+template <typename Record>
+bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out) {
+  static constexpr RecordListAccess kAccess{
+      [](void* list, std::size_t n) { static_cast<std::vector<Record>*>(list)->resize(n); },
+      [](void* list, std::size_t i) -> void* {
+        return &(*static_cast<std::vector<Record>*>(list))[i];
+      }};
+  return FastDecodeList(text, table, out, kAccess);
+}
+
+}  // namespace tq

@@ -1,0 +1,203 @@
+// The quick decoder of large answers against the ordinary one: whatever it takes, it must
+// read to the very same records; whatever the ordinary decoder refuses, it must decline, so
+// that the ordinary decoder gives its error text. The direct JSON writer must write the
+// bytes the document encoder writes.
+#include "sdk/encoding/field_table_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/cluster.h"
+#include "model/json_field.h"
+#include "model/worker.h"
+#include "sdk/encoding/json_parse.h"
+
+namespace tq::model {
+namespace {
+
+// A record with a member of every kind the field tables know.
+struct Inner {
+  std::string name;
+  int count = 0;
+};
+struct Base {
+  std::string base;
+};
+struct Sample {
+  std::string text;
+  bool flag = false;
+  int number = 0;
+  std::vector<std::string> tags;
+  std::map<std::string, std::vector<std::string>> groups;
+  Inner inner;
+  std::vector<Inner> items;
+  Base embedded;
+  std::string note;
+};
+
+const Field kInnerMembers[] = {{"name", &Inner::name}, {"count", &Inner::count}};
+const FieldTable kInnerFields{"Inner", kInnerMembers};
+const Field kBaseMembers[] = {{"base", &Base::base}};
+const FieldTable kBaseFields{"Base", kBaseMembers};
+const Field kSampleMembers[] = {
+    {"text", &Sample::text},
+    {"flag", &Sample::flag},
+    {"number", &Sample::number},
+    {"tags", &Sample::tags, Empty::kArray},
+    {"groups", &Sample::groups},
+    {"inner", &Sample::inner, kInnerFields},
+    {"items", &Sample::items, kInnerFields},
+    {"", &Sample::embedded, kBaseFields},
+    {"note", &Sample::note, Empty::kOmit},
+};
+const FieldTable kSampleFields{"Sample", kSampleMembers};
+
+std::string EncodeSamples(const std::vector<Sample>& list) {
+  Json j = Json::array();
+  for (const Sample& s : list) j.push_back(EncodeFields(kSampleFields, &s));
+  return EncodeJSON(j);
+}
+
+// As the records' own FromJSON, which DecodeList finds beside the record.
+MaybeError FromJSON(const Json& json, Sample* out) {
+  *out = Sample{};
+  return DecodeFields(json, kSampleFields, out);
+}
+
+// The ordinary way: the document, then the records; "error: ..." when it refuses.
+std::string Ordinary(const std::string& text) {
+  Json value;
+  if (MaybeError err = ParseFirstJSON(text, &value, "the answer")) return "error: " + err->message;
+  std::vector<Sample> list;
+  MaybeError err = DecodeList(value, "list of Sample", &list);
+  if (err) return "error: " + err->message;
+  return EncodeSamples(list);
+}
+
+// The quick way: the records, or "declined".
+std::string Quick(std::string text) {
+  std::vector<Sample> list;
+  if (!FastDecodeList(&text, kSampleFields, &list)) return "declined";
+  return EncodeSamples(list);
+}
+
+TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
+  struct Case {
+    std::string text;
+    bool taken;  // the quick decoder reads it (else it declines)
+  } cases[] = {
+      // Every kind, nulls, omitted members, unknown keys of any shape.
+      {R"([{"text":"a\u00e9\n\"","flag":true,"number":-5,"tags":["x",null],)"
+       R"("groups":{"b":["1"],"a":null},"inner":{"name":"i","count":2.0},)"
+       R"("items":[{"name":"j"},null,{"count":1e2}],"base":"b","note":"n",)"
+       R"("unknown":{"deep":[[[{"x":1}]]]},"other":1.5e300}])",
+       true},
+      {R"([{"text":null,"flag":null,"number":null,"tags":null,"groups":null,"inner":null,)"
+       R"("items":null,"base":null}, {}, null])",
+       true},
+      {"null", true},
+      {"[]", true},
+      {R"([{"number":2147483647},{"number":-2147483648},{"number":-0}])", true},
+      {"  [{\"text\":\"\xf0\x9f\x98\x80 \\ud83d\\ude00\"}]\n", true},
+      // Values of the wrong kind, in every position.
+      {R"([{"text":1}])", false},
+      {R"([{"flag":"true"}])", false},
+      {R"([{"number":"1"}])", false},
+      {R"([{"number":1.5}])", false},
+      {R"([{"number":2147483648}])", false},
+      {R"([{"number":-2147483649}])", false},
+      {R"([{"number":18446744073709551615}])", false},
+      {R"([{"tags":"x"}])", false},
+      {R"([{"tags":[1]}])", false},
+      {R"([{"groups":[]}])", false},
+      {R"([{"groups":{"a":"x"}}])", false},
+      {R"([{"inner":[]}])", false},
+      {R"([{"inner":{"count":true}}])", false},
+      {R"([{"items":{}}])", false},
+      {R"([{"items":[1]}])", false},
+      {R"([{"base":false}])", false},
+      {R"([1])", false},
+      {R"({"text":"a"})", false},
+      {R"("x")", false},
+      // Keys given twice: the ordinary decoder keeps the last value where the first stood.
+      {R"([{"text":"a","text":null}])", false},
+      {R"([{"number":"x","number":1}])", false},
+      {R"([{"groups":{"a":["1"],"a":["2"]}}])", true},
+      // Not JSON, or more than one value, or odd numbers and strings.
+      {R"([{"text":"a"})", false},
+      {R"([{"text":"a"}] [])", false},
+      {R"([{"text":"a"}] trailing)", false},
+      {R"([{"number":01}])", false},
+      {R"([{"number":1e400}])", false},
+      {R"([{"number":123456789012345678901234567890}])", false},
+      {R"([{"text":"\ud800"}])", false},
+      {R"([{"text":"\udc00"}])", false},
+      {"[{\"text\":\"\xff\"}]", false},
+      {"[{\"text\":\"\xed\xa0\x80\"}]", false},
+      {"[{\"text\":\"a\x01\"}]", false},
+      {"\xef\xbb\xbf[]", false},
+      // Depth around the ordinary decoder's limit.
+      {"[{\"u\":" + std::string(509, '[') + std::string(509, ']') + "}]", true},
+      {"[{\"u\":" + std::string(510, '[') + std::string(510, ']') + "}]", false},
+      {"[{\"u\":" + std::string(511, '[') + std::string(511, ']') + "}]", false},
+  };
+  for (const Case& c : cases) {
+    std::string ordinary = Ordinary(c.text);
+    std::string quick = Quick(c.text);
+    if (c.taken) {
+      EXPECT_EQ(quick, ordinary) << c.text.substr(0, 200);
+    } else {
+      EXPECT_EQ(quick, "declined") << c.text.substr(0, 200) << "\nordinary: " << ordinary;
+    }
+  }
+}
+
+TEST(FastDecode, ASingleRecordAndItsReset) {
+  std::string text =
+      R"({"id":"c1","name":"n","workerCount":3,"addons":[{"name":"a","enabled":true}],)"
+      R"("vlans":[{"id":"v","subnets":[{"id":"s","cidr":"10.0.0.0/24"}]}],"x":[]})";
+  Cluster quick;
+  ASSERT_TRUE(FastDecodeRecord(&text, kClusterFields, &quick));
+  Cluster ordinary;
+  ASSERT_FALSE(FromJSON(Json::parse(text), &ordinary));
+  EXPECT_EQ(EncodeJSON(ToJSON(quick)), EncodeJSON(ToJSON(ordinary)));
+  EXPECT_EQ(text.back(), '}');  // the spare room added for the parser is not part of the text
+}
+
+TEST(DirectJSON, WritesTheBytesOfTheDocumentEncoder) {
+  Sample full;
+  full.text = "<a & b>\u2028 \xff";
+  full.flag = true;
+  full.number = -3;
+  full.tags = {"x", ""};
+  full.groups = {{"b", {"1", "2"}}, {"a", {}}};
+  full.inner = {"i", 2};
+  full.items = {{"j", 1}, {}};
+  full.embedded.base = "b";
+  full.note = "n";
+  for (const Sample& s : {Sample{}, full}) {
+    for (const char* indent : {"", "    ", "\t"}) {
+      std::string direct;
+      AppendFieldsJSON(direct, kSampleFields, &s, indent);
+      EXPECT_EQ(direct, EncodeJSONIndent(EncodeFields(kSampleFields, &s), indent)) << indent;
+    }
+  }
+
+  Clusters clusters(2);
+  clusters[0].name = "c\"1";
+  clusters[0].addons = {{"a", true}};
+  clusters[1].vlans = {{}};
+  clusters[1].vlans[0].subnets = {{}};
+  EXPECT_EQ(EncodeListText(clusters, kClusterFields, "    "),
+            EncodeJSONIndent(ToJSON(clusters), "    "));
+  EXPECT_EQ(EncodeListText(Clusters{}, kClusterFields, "    "), "null");
+  Workers workers(1);
+  workers[0].id = "w1";
+  EXPECT_EQ(EncodeListText(workers, kWorkerFields, ""), EncodeJSON(ToJSON(workers)));
+}
+
+}  // namespace
+}  // namespace tq::model
