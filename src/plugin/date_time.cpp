@@ -13,8 +13,11 @@ bool IsDigits(const std::string& text, size_t pos, size_t count) {
   return true;
 }
 
+// Only called on places IsDigits has checked.
 int Digits(const std::string& text, size_t pos, size_t count) {
-  return std::atoi(text.substr(pos, count).c_str());
+  int n = 0;
+  for (size_t i = pos; i < pos + count; ++i) n = n * 10 + (text[i] - '0');
+  return n;
 }
 
 std::optional<std::chrono::system_clock::time_point> Parse(const std::string& text,

@@ -10,6 +10,7 @@ namespace tq::plugin::commands {
 
 std::string GetDisplayParameter(const std::string& value) {
   if (value.empty()) return "-";
+  if (value.front() != ' ' && value.front() != '\t' && value.back() != ' ') return value;
   size_t first = value.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   std::string trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
@@ -73,8 +74,12 @@ std::string humanizeDate(const std::string& value, std::chrono::system_clock::ti
       if (std::string(row.format) == "now") return "now";
       return Sprintf(row.format, {label});
     }
+    // Written directly: a listing formats one date per row.
     long long count = duration_cast<Seconds>(diff).count() / row.unit;
-    return Sprintf(row.format, {count, label});
+    std::string_view rest = std::string_view(row.format).substr(2);  // after "%d"
+    std::string text = std::to_string(count);
+    text.append(rest.substr(0, rest.size() - 2)).append(label);  // up to "%s"
+    return text;
   }
   return Sprintf("a long while %s", {label});
 }

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
 
@@ -19,9 +20,8 @@ using TextListMap = std::map<std::string, TextList>;
 bool DecodeObject(element value, const FieldTable& table, void* record);
 
 bool TakeText(element value, std::string* out) {
-  if (value.type() == element_type::NULL_VALUE) return true;
   std::string_view text;
-  if (value.get_string().get(text)) return false;
+  if (value.get_string().get(text)) return value.type() == element_type::NULL_VALUE;
   out->assign(text);
   return true;
 }
@@ -140,50 +140,85 @@ bool DecodeObject(element value, const FieldTable& table, void* record) {
   if (value.type() == element_type::NULL_VALUE) return true;
   simdjson::dom::object members;
   if (value.get_object().get(members)) return false;
-  constexpr int kMaxSeen = 64;
-  const Field* seen[kMaxSeen];
-  int count = 0;
+  const std::size_t count = table.fields.size();
+  if (count > 64) return false;
+  std::uint64_t seen = 0;  // this table's own fields, by position
+  constexpr int kMaxEmbedded = 64;
+  const Field* seen_embedded[kMaxEmbedded];
+  int embedded = 0;
+  std::size_t next = 0;
   for (simdjson::dom::key_value_pair member : members) {
-    void* at = nullptr;
-    const Field* field = FindField(table, record, member.key, &at);
-    if (field == nullptr) continue;
-    for (int i = 0; i < count; ++i) {
-      if (seen[i] == field) return false;
+    // Answers mostly list the keys in the table's order, so the field after the last one
+    // found is tried first.
+    std::size_t at = count;
+    if (next < count && table.fields[next].kind != FieldKind::kEmbedded &&
+        member.key == table.fields[next].key) {
+      at = next;
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (table.fields[i].kind != FieldKind::kEmbedded && member.key == table.fields[i].key) {
+          at = i;
+          break;
+        }
+      }
     }
-    if (count == kMaxSeen) return false;
-    seen[count++] = field;
-    if (!TakeMember(member.value, *field, at)) return false;
+    const Field* field = nullptr;
+    void* place = nullptr;
+    if (at < count) {
+      if (seen & (std::uint64_t{1} << at)) return false;
+      seen |= std::uint64_t{1} << at;
+      next = at + 1;
+      field = &table.fields[at];
+      place = field->In(record);
+    } else {
+      for (const Field& f : table.fields) {
+        if (f.kind != FieldKind::kEmbedded) continue;
+        field = FindField(*f.table, f.In(record), member.key, &place);
+        if (field != nullptr) break;
+      }
+      if (field == nullptr) continue;
+      for (int i = 0; i < embedded; ++i) {
+        if (seen_embedded[i] == field) return false;
+      }
+      if (embedded == kMaxEmbedded) return false;
+      seen_embedded[embedded++] = field;
+    }
+    if (!TakeMember(member.value, *field, place)) return false;
   }
   return true;
 }
 
-// Parses `*text` in place: simdjson reads a little past the end, so the string is given that
-// much spare room (zeroed) unless it has it already.
-bool Parse(std::string* text, simdjson::dom::parser* parser, element* root) {
+// Parses `*text` into `*document`. simdjson reads a little past the end, so the string is
+// given that much spare room (zeroed) unless it has it already. The parser, with its index of
+// the text's structure (four bytes per byte of text), is gone before the records are built.
+bool Parse(std::string* text, simdjson::dom::document* document) {
   if (!LoadSimdjson()) return false;
   std::size_t size = text->size();
   if (text->capacity() < size + simdjson::SIMDJSON_PADDING) {
     text->append(simdjson::SIMDJSON_PADDING, '\0');
     text->resize(size);
   }
+  simdjson::dom::parser parser;
   // Below the ordinary decoder's depth limit, so a document it would refuse is declined.
-  if (parser->allocate(size, kMaxJSONDepth - 1)) return false;
-  return !parser->parse(text->data(), size, false).get(*root);
+  if (parser.allocate(size, kMaxJSONDepth - 1)) return false;
+  element root;
+  if (parser.parse(text->data(), size, false).get(root)) return false;
+  *document = std::move(parser.doc);
+  return true;
 }
 
 }  // namespace
 
 bool FastDecodeRecord(std::string* text, const FieldTable& table, void* out) {
-  simdjson::dom::parser parser;
-  element root;
-  return Parse(text, &parser, &root) && DecodeObject(root, table, out);
+  simdjson::dom::document document;
+  return Parse(text, &document) && DecodeObject(document.root(), table, out);
 }
 
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
                     const RecordListAccess& access) {
-  simdjson::dom::parser parser;
-  element root;
-  if (!Parse(text, &parser, &root)) return false;
+  simdjson::dom::document document;
+  if (!Parse(text, &document)) return false;
+  element root = document.root();
   access.resize(list, 0);
   if (root.type() == element_type::NULL_VALUE) return true;
   simdjson::dom::array items;

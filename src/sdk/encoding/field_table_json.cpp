@@ -183,20 +183,22 @@ void AppendMemberJSON(std::string& out, const Field& field, const void* member,
 }
 
 // The members of `record` after "{"; `first` tells whether one has been written yet.
+// `lead` is what goes before the first member's key: its line break and indentation.
 void AppendMembersJSON(std::string& out, const FieldTable& table, const void* record,
-                       std::string_view indent, int depth, bool* first) {
+                       std::string_view indent, int depth, std::string_view lead, bool* first) {
+  std::string_view colon = indent.empty() ? ":" : ": ";
   for (const Field& field : table.fields) {
     const void* member = field.In(record);
     if (field.kind == FieldKind::kEmbedded) {
-      AppendMembersJSON(out, *field.table, member, indent, depth, first);
+      AppendMembersJSON(out, *field.table, member, indent, depth, lead, first);
       continue;
     }
     if (field.empty == Empty::kOmit && IsEmpty(field, member)) continue;
-    if (!*first) out += ',';
+    // `lead` is preceded by the comma in the same buffer, so it is one append either way.
+    out.append(*first ? lead.substr(1) : lead);
     *first = false;
-    Newline(out, indent, depth + 1);
     AppendJSONString(out, field.key);
-    out += indent.empty() ? ":" : ": ";
+    out.append(colon);
     AppendMemberJSON(out, field, member, indent, depth + 1);
   }
 }
@@ -207,7 +209,12 @@ void AppendFieldsJSON(std::string& out, const FieldTable& table, const void* rec
                       std::string_view indent, int depth) {
   out += '{';
   bool first = true;
-  AppendMembersJSON(out, table, record, indent, depth, &first);
+  std::string lead = ",";
+  if (!indent.empty()) {
+    lead += '\n';
+    for (int i = 0; i <= depth; ++i) lead.append(indent);
+  }
+  AppendMembersJSON(out, table, record, indent, depth, lead, &first);
   if (first) {
     out += '}';
     return;

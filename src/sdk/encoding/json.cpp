@@ -1,8 +1,10 @@
 #include "sdk/encoding/json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "sdk/encoding/json_parse.h"
@@ -46,6 +48,17 @@ size_t Utf8SequenceLength(std::string_view s, size_t i, unsigned* code) {
     return 0;
   *code = cp;
   return n;
+}
+
+// ASCII written as it is: printable, and none of '"', '\\', '<', '>' and '&'.
+bool IsPlainByte(unsigned char c) {
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+    for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+  }();
+  return kPlain[c];
 }
 
 // A style with the length after which writing stops (0: none).
@@ -149,9 +162,21 @@ void Encode(std::string& out, const Json& v, const Layout& style, int depth) {
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
+  // Most texts are plain ASCII with nothing to escape: they are copied in one go.
+  size_t plain = 0;
+  while (plain < s.size() && IsPlainByte(static_cast<unsigned char>(s[plain]))) ++plain;
+  if (plain == s.size()) {
+    size_t at = out.size();
+    out.resize(at + s.size() + 2);
+    char* p = out.data() + at;
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    return;
+  }
   out += '"';
   size_t run = 0;  // start of the pending run of bytes that need no escaping
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = plain; i < s.size();) {
     unsigned char c = s[i];
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
       ++i;

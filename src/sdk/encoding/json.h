@@ -11,8 +11,8 @@ using Json = nlohmann::ordered_json;
 
 /// How `EncodeJSON` lays out its text.
 struct JSONStyle {
-  std::string prefix;  ///< written at the start of every line after the first
-  std::string indent;  ///< one level of indentation; empty gives compact text
+  std::string prefix;      ///< written at the start of every line after the first
+  std::string indent;      ///< one level of indentation; empty gives compact text
   bool sort_keys = false;  ///< write object members in byte order of their keys
 };
 

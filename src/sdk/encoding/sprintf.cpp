@@ -12,20 +12,28 @@ namespace {
 
 const char* TypeName(const FmtArg& a) {
   switch (a.kind()) {
-    case FmtArg::Kind::kText: return "string";
-    case FmtArg::Kind::kInt: return "int";
-    case FmtArg::Kind::kFloat: return "float64";
-    case FmtArg::Kind::kBool: return "bool";
+    case FmtArg::Kind::kText:
+      return "string";
+    case FmtArg::Kind::kInt:
+      return "int";
+    case FmtArg::Kind::kFloat:
+      return "float64";
+    case FmtArg::Kind::kBool:
+      return "bool";
   }
   return "?";
 }
 
 std::string PlainValue(const FmtArg& a) {
   switch (a.kind()) {
-    case FmtArg::Kind::kText: return a.text();
-    case FmtArg::Kind::kInt: return std::to_string(a.integer());
-    case FmtArg::Kind::kFloat: return FormatFloatV(a.floating());
-    case FmtArg::Kind::kBool: return a.boolean() ? "true" : "false";
+    case FmtArg::Kind::kText:
+      return a.text();
+    case FmtArg::Kind::kInt:
+      return std::to_string(a.integer());
+    case FmtArg::Kind::kFloat:
+      return FormatFloatV(a.floating());
+    case FmtArg::Kind::kBool:
+      return a.boolean() ? "true" : "false";
   }
   return "";
 }
@@ -146,14 +154,13 @@ std::string Sprintf(std::string_view format, std::initializer_list<FmtArg> args)
         s = a.kind() == FmtArg::Kind::kInt ? std::to_string(a.integer()) : BadVerb(verb, a);
         break;
       case 't':
-        s = a.kind() == FmtArg::Kind::kBool ? (a.boolean() ? "true" : "false")
-                                             : BadVerb(verb, a);
+        s = a.kind() == FmtArg::Kind::kBool ? (a.boolean() ? "true" : "false") : BadVerb(verb, a);
         break;
       case 'f':
       case 'F':
         if (a.kind() == FmtArg::Kind::kFloat || a.kind() == FmtArg::Kind::kInt) {
-          double d = a.kind() == FmtArg::Kind::kFloat ? a.floating()
-                                                      : static_cast<double>(a.integer());
+          double d =
+              a.kind() == FmtArg::Kind::kFloat ? a.floating() : static_cast<double>(a.integer());
           char buf[512];
           std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 6 : precision, d);
           s = buf;

@@ -1,5 +1,9 @@
 #include "sdk/terminal/table.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/neutralise.h"
 
@@ -65,6 +69,25 @@ std::vector<std::string> SplitLines(const std::string& cell) {
   return lines;
 }
 
+// Printable ASCII and tabs: nothing to neutralise or split, one column per byte.
+bool IsPlain(std::string_view text) {
+  size_t i = 0;
+  // Eight bytes at a time: none below 0x20 and none above 0x7e.
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHigh = kOnes * 0x80;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+    uint64_t above = ((x + kOnes * (0x7f - 0x7e)) | x) & kHigh;
+    if ((below | above) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 ? c != '\t' : c > 0x7e) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 size_t VisibleWidth(std::string_view text) {
@@ -76,6 +99,16 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer_(writer), headers_(std::move(headers)), max_sizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+  if (cells.empty()) return;
+  // Nearly every row is plain, and its widths are known without decoding.
+  if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return IsPlain(c); })) {
+    Line line;
+    line.widths.reserve(cells.size());
+    for (const std::string& cell : cells) line.widths.push_back(cell.size());
+    line.cells = std::move(cells);
+    rows_.push_back(std::move(line));
+    return;
+  }
   for (std::string& cell : cells) {
     if (MayNeedNeutralising(cell)) cell = NeutraliseKeepingColours(cell);
   }
@@ -133,9 +166,10 @@ void PrintableTable::Print() {
   }
   size_t bytes = 0;
   for (auto& row : rows_) {
+    const bool measured = row.widths.size() == row.cells.size();
     row.widths.resize(row.cells.size());
     for (size_t k = 0; k < row.cells.size(); ++k) {
-      row.widths[k] = VisibleWidth(row.cells[k]);
+      if (!measured) row.widths[k] = VisibleWidth(row.cells[k]);
       bytes += row.cells[k].size();
       if (k < max_sizes_.size() && row.widths[k] > max_sizes_[k]) max_sizes_[k] = row.widths[k];
     }
