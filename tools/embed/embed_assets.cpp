@@ -95,12 +95,22 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; i += 2) {
     std::string json = ReadFile(argv[i + 1]);
     std::map<std::string, std::string> entries = ParseCatalogue(argv[i + 1], json);
-    // std::map orders its keys as unsigned bytes, as strcmp does at run time.
+    // std::map orders its keys as unsigned bytes, as strcmp does at run time. The texts
+    // go into one literal, each ended by its NUL; the entries hold their offsets.
+    std::string blob;
     src << "const tq::embedded::CatalogueEntry c" << names.size() << "[] = {\n";
-    for (const auto& [id, text] : entries)
-      src << "    {" << Literal(id) << ", " << Literal(text) << "},\n";
-    if (entries.empty()) src << "    {nullptr, nullptr},\n";
-    src << "};\n";
+    for (const auto& [id, text] : entries) {
+      src << "    {" << blob.size() << ", ";
+      blob += id + '\0';
+      src << blob.size() << "},\n";
+      blob += text + '\0';
+    }
+    if (entries.empty()) src << "    {0, 0},\n";
+    src << "};\nconst char t" << names.size() << "[] =";
+    for (size_t at = 0; at < blob.size(); at += 4096)
+      src << "\n    " << Literal(blob.substr(at, 4096));
+    if (blob.empty()) src << " \"\"";
+    src << ";\n";
     counts.push_back(entries.size());
     std::string gz = Gzip(json);
     src << "const unsigned char a" << names.size() << "[] = {";
@@ -121,8 +131,8 @@ int main(int argc, char** argv) {
     table.resize(table.size() - 7);
   src << "extern const CompiledCatalogue " << table << "_catalogues[] = {\n";
   for (size_t k = 0; k < names.size(); ++k)
-    src << "    {\"" << names[k] << "\", c" << k << ", " << counts[k] << "},\n";
-  src << "    {nullptr, nullptr, 0},\n};\n}  // namespace tq::embedded\n";
+    src << "    {\"" << names[k] << "\", t" << k << ", c" << k << ", " << counts[k] << "},\n";
+  src << "    {nullptr, nullptr, nullptr, 0},\n};\n}  // namespace tq::embedded\n";
 
   // Rewrite only on change, so an unchanged catalogue does not trigger a rebuild.
   std::string text = src.str();

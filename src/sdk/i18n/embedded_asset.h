@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tq::embedded {
 
@@ -11,10 +12,11 @@ struct EmbeddedAsset {
   std::size_t size;
 };
 
-/// One message of a compiled catalogue.
+/// One message of a compiled catalogue: offsets of two NUL-ended texts in its `text`.
+/// Offsets rather than pointers, so that the loader has nothing to relocate.
 struct CatalogueEntry {
-  const char* id;
-  const char* translation;
+  std::uint32_t id;
+  std::uint32_t translation;
 };
 
 /// A catalogue laid out at build time from the same file as its `EmbeddedAsset`: its
@@ -22,6 +24,7 @@ struct CatalogueEntry {
 /// without decompressing or parsing anything.
 struct CompiledCatalogue {
   const char* name;  ///< the asset's path name; null ends a table
+  const char* text;  ///< all identifiers and translations
   const CatalogueEntry* entries;
   std::size_t count;
 };

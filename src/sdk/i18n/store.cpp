@@ -58,11 +58,13 @@ const embedded::CompiledCatalogue* FindCompiled(const embedded::CompiledCatalogu
 bool Search(const embedded::CompiledCatalogue& table, const std::string& id, std::string* out) {
   const embedded::CatalogueEntry* begin = table.entries;
   const embedded::CatalogueEntry* end = begin + table.count;
+  const char* text = table.text;
   const embedded::CatalogueEntry* it = std::lower_bound(
-      begin, end, id.c_str(),
-      [](const embedded::CatalogueEntry& e, const char* k) { return std::strcmp(e.id, k) < 0; });
-  if (it == end || id != it->id) return false;
-  *out = it->translation;
+      begin, end, id.c_str(), [text](const embedded::CatalogueEntry& e, const char* key) {
+        return std::strcmp(text + e.id, key) < 0;
+      });
+  if (it == end || id != text + it->id) return false;
+  *out = text + it->translation;
   return true;
 }
 

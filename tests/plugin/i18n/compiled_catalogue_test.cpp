@@ -25,11 +25,12 @@ void ExpectSameAsSources(const embedded::CompiledCatalogue* tables,
     auto it = want.begin();
     for (size_t i = 0; i < c->count; ++i, ++it) {
       // Sorted and unique, which the look-up's binary search relies on.
+      const char* id = c->text + c->entries[i].id;
       if (i > 0) {
-        EXPECT_LT(std::strcmp(c->entries[i - 1].id, c->entries[i].id), 0);
+        EXPECT_LT(std::strcmp(c->text + c->entries[i - 1].id, id), 0);
       }
-      EXPECT_EQ(c->entries[i].id, it->first);
-      EXPECT_EQ(c->entries[i].translation, it->second);
+      EXPECT_EQ(id, it->first);
+      EXPECT_EQ(c->text + c->entries[i].translation, it->second);
     }
   }
   EXPECT_EQ(compiled, sdk::i18n::AssetNames(assets).size());
