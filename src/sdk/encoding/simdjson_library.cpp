@@ -12,22 +12,13 @@ namespace {
 
 using ActiveImplementation = simdjson::internal::atomic_ptr<const simdjson::implementation>&();
 
-std::string& LibraryName() {
-  static std::string name = TQ_SIMDJSON_LIBRARY;
-  return name;
-}
-
 ActiveImplementation* active = nullptr;
 
 }  // namespace
 
-void SetSimdjsonLibraryName(const std::string& name) {
-  LibraryName() = name;
-}
-
 bool LoadSimdjson() {
   static bool loaded = [] {
-    void* library = dlopen(LibraryName().c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* library = dlopen(TQ_SIMDJSON_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) return false;
     // The headers' inline parser code calls into the library through this one function.
     active = reinterpret_cast<ActiveImplementation*>(
