@@ -8,6 +8,7 @@
 
 #include "sdk/encoding/json_parse.h"
 #include "sdk/encoding/simdjson_library.h"
+#include "sdk/huge_pages.h"
 
 namespace tq {
 namespace {
@@ -201,6 +202,10 @@ bool Parse(std::string* text, simdjson::dom::document* document) {
   simdjson::dom::parser parser;
   // Below the ordinary decoder's depth limit, so a document it would refuse is declined.
   if (parser.allocate(size, kMaxJSONDepth - 1)) return false;
+  // Bounds below what the parser allocated for `size` bytes of text.
+  AdviseHugePages(parser.doc.tape.get(), size * sizeof(std::uint64_t));
+  AdviseHugePages(parser.doc.string_buf.get(), size);
+  AdviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(std::uint32_t));
   element root;
   if (parser.parse(text->data(), size, false).get(root)) return false;
   *document = std::move(parser.doc);
@@ -231,6 +236,7 @@ bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
       ++n;
     }
   }
+  AdviseHugePages(access.reserve(list, n), n * access.item_size);
   access.resize(list, n);
   std::size_t i = 0;
   for (element item : items) {

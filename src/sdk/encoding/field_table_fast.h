@@ -26,6 +26,9 @@ bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Reco
 struct RecordListAccess {
   void (*resize)(void* list, std::size_t n);
   void* (*item)(void* list, std::size_t i);
+  /// Makes room for `n` records without making them; returns where they will be.
+  void* (*reserve)(void* list, std::size_t n);
+  std::size_t item_size;
 };
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
                     const RecordListAccess& access);
@@ -36,7 +39,13 @@ bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Reco
       [](void* list, std::size_t n) { static_cast<std::vector<Record>*>(list)->resize(n); },
       [](void* list, std::size_t i) -> void* {
         return &(*static_cast<std::vector<Record>*>(list))[i];
-      }};
+      },
+      [](void* list, std::size_t n) -> void* {
+        auto* records = static_cast<std::vector<Record>*>(list);
+        records->reserve(n);
+        return records->data();
+      },
+      sizeof(Record)};
   return FastDecodeList(text, table, out, kAccess);
 }
 

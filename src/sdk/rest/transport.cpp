@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "sdk/encoding/sprintf.h"
+#include "sdk/huge_pages.h"
 #include "sdk/rest/curl_library.h"
 #include "sdk/rest/proxy.h"
 #include "sdk/rest/url.h"
@@ -41,6 +42,7 @@ void ReserveBody(const Transfer& transfer) {
   if (*end != '\0') return;
   if (transfer.max_body != 0 && n > transfer.max_body) n = transfer.max_body;
   transfer.response->body.reserve(n + 64);
+  AdviseHugePages(transfer.response->body.data(), transfer.response->body.capacity());
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
