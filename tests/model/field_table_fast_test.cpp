@@ -155,16 +155,16 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
   }
 }
 
-TEST(FastDecode, ASingleRecordAndItsReset) {
+TEST(FastDecode, NestedRecordsOfACluster) {
   std::string text =
-      R"({"id":"c1","name":"n","workerCount":3,"addons":[{"name":"a","enabled":true}],)"
-      R"("vlans":[{"id":"v","subnets":[{"id":"s","cidr":"10.0.0.0/24"}]}],"x":[]})";
-  Cluster quick;
-  ASSERT_TRUE(FastDecodeRecord(&text, kClusterFields, &quick));
-  Cluster ordinary;
+      R"([{"id":"c1","name":"n","workerCount":3,"addons":[{"name":"a","enabled":true}],)"
+      R"("vlans":[{"id":"v","subnets":[{"id":"s","cidr":"10.0.0.0/24"}]}],"x":[]}])";
+  Clusters quick;
+  ASSERT_TRUE(FastDecodeList(&text, kClusterFields, &quick));
+  Clusters ordinary;
   ASSERT_FALSE(FromJSON(Json::parse(text), &ordinary));
   EXPECT_EQ(EncodeJSON(ToJSON(quick)), EncodeJSON(ToJSON(ordinary)));
-  EXPECT_EQ(text.back(), '}');  // the spare room added for the parser is not part of the text
+  EXPECT_EQ(text.back(), ']');  // the spare room added for the parser is not part of the text
 }
 
 TEST(DirectJSON, WritesTheBytesOfTheDocumentEncoder) {

@@ -33,9 +33,12 @@ MaybeError MakeDirAll(const std::string& path, mode_t mode) {
   return std::nullopt;
 }
 
-MaybeError ReadFile(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return PathError("open", path, errno);
+namespace {
+
+// Reads `fd` to its end and closes it; a `max_bytes` other than 0 ends with `too_large` once
+// the data would pass it (a file may grow while it is read).
+MaybeError ReadAndClose(int fd, const std::string& path, size_t max_bytes,
+                        const std::string& too_large, std::string* out) {
   std::string data;
   char buf[8192];
   for (;;) {
@@ -47,11 +50,23 @@ MaybeError ReadFile(const std::string& path, std::string* out) {
       return PathError("read", path, e);
     }
     if (n == 0) break;
+    if (max_bytes != 0 && data.size() + static_cast<size_t>(n) > max_bytes) {
+      close(fd);
+      return MakeError(too_large);
+    }
     data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
   *out = std::move(data);
   return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError ReadFile(const std::string& path, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  return ReadAndClose(fd, path, 0, "", out);
 }
 
 MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out) {
@@ -76,27 +91,7 @@ MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::strin
     close(fd);
     return MakeError(too_large);
   }
-  std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      return PathError("read", path, e);
-    }
-    if (n == 0) break;
-    // The file may grow while it is read.
-    if (data.size() + static_cast<size_t>(n) > max_bytes) {
-      close(fd);
-      return MakeError(too_large);
-    }
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  *out = std::move(data);
-  return std::nullopt;
+  return ReadAndClose(fd, path, max_bytes, too_large, out);
 }
 
 bool IsDanglingSymlink(const std::string& path) {

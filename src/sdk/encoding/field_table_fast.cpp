@@ -85,15 +85,27 @@ bool TakeTextListMap(element value, TextListMap* out) {
   return true;
 }
 
+// The number of items: simdjson's own count stops at 0xFFFFFF.
+std::size_t Count(simdjson::dom::array items) {
+  std::size_t n = items.size();
+  if (n < 0xFFFFFF) return n;
+  n = 0;
+  for (element item : items) {
+    static_cast<void>(item);
+    ++n;
+  }
+  return n;
+}
+
 bool TakeRecordList(element value, const Field& field, void* list) {
   field.list_resize(list, 0);
   if (value.type() == element_type::NULL_VALUE) return true;
   simdjson::dom::array items;
   if (value.get_array().get(items)) return false;
-  std::size_t n = 0;
+  field.list_resize(list, Count(items));
+  std::size_t i = 0;
   for (element item : items) {
-    field.list_resize(list, n + 1);
-    if (!DecodeObject(item, *field.table, field.list_item(list, n++))) return false;
+    if (!DecodeObject(item, *field.table, field.list_item(list, i++))) return false;
   }
   return true;
 }
@@ -214,11 +226,6 @@ bool Parse(std::string* text, simdjson::dom::document* document) {
 
 }  // namespace
 
-bool FastDecodeRecord(std::string* text, const FieldTable& table, void* out) {
-  simdjson::dom::document document;
-  return Parse(text, &document) && DecodeObject(document.root(), table, out);
-}
-
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
                     const RecordListAccess& access) {
   simdjson::dom::document document;
@@ -228,14 +235,7 @@ bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
   if (root.type() == element_type::NULL_VALUE) return true;
   simdjson::dom::array items;
   if (root.get_array().get(items)) return false;
-  std::size_t n = items.size();
-  if (n == 0xFFFFFF) {  // the count saturates there
-    n = 0;
-    for (element item : items) {
-      static_cast<void>(item);
-      ++n;
-    }
-  }
+  const std::size_t n = Count(items);
   AdviseHugePages(access.reserve(list, n), n * access.item_size);
   access.resize(list, n);
   std::size_t i = 0;

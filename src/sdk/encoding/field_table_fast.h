@@ -13,12 +13,9 @@
 
 namespace tq {
 
-/// Decodes `*text` into the record at `out` (already reset), of the type `table` describes;
-/// false when it declines, after which `out` holds partial data. `*text` may be given
-/// spare capacity but keeps its contents.
-bool FastDecodeRecord(std::string* text, const FieldTable& table, void* out);
-
-/// The same for an answer that is a list of such records; null gives an empty list.
+/// Decodes `*text`, a list of the records `table` describes, into `*out`; null gives an
+/// empty list. False when it declines, after which `*out` holds partial data. `*text` may be
+/// given spare capacity but keeps its contents.
 template <typename Record>
 bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out);
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "sdk/rest/transport.h"
+#include "sdk/shared_library.h"
 
 namespace tq::sdk::rest {
 namespace {
@@ -10,13 +11,6 @@ namespace {
 std::string& LibraryName() {
   static std::string name = "libcurl.so.4";
   return name;
-}
-
-template <typename F>
-bool Resolve(void* library, const char* symbol, F* out, std::string* missing) {
-  *out = reinterpret_cast<F>(dlsym(library, symbol));
-  if (*out == nullptr && missing->empty()) *missing = symbol;
-  return *out != nullptr;
 }
 
 }  // namespace
@@ -41,17 +35,17 @@ const CurlLibrary* LoadCurl(std::string* error) {
       load_error = "cannot load the HTTP library " + name + ": " + (why ? why : "unknown error");
     } else {
       std::string missing;
-      Resolve(library, "curl_global_init", &curl.global_init, &missing);
-      Resolve(library, "curl_version_info", &curl.version_info, &missing);
-      Resolve(library, "curl_easy_init", &curl.easy_init, &missing);
-      Resolve(library, "curl_easy_setopt", &curl.easy_setopt, &missing);
-      Resolve(library, "curl_easy_perform", &curl.easy_perform, &missing);
-      Resolve(library, "curl_easy_getinfo", &curl.easy_getinfo, &missing);
-      Resolve(library, "curl_easy_reset", &curl.easy_reset, &missing);
-      Resolve(library, "curl_easy_cleanup", &curl.easy_cleanup, &missing);
-      Resolve(library, "curl_easy_strerror", &curl.easy_strerror, &missing);
-      Resolve(library, "curl_slist_append", &curl.slist_append, &missing);
-      Resolve(library, "curl_slist_free_all", &curl.slist_free_all, &missing);
+      ResolveSymbol(library, "curl_global_init", &curl.global_init, &missing);
+      ResolveSymbol(library, "curl_version_info", &curl.version_info, &missing);
+      ResolveSymbol(library, "curl_easy_init", &curl.easy_init, &missing);
+      ResolveSymbol(library, "curl_easy_setopt", &curl.easy_setopt, &missing);
+      ResolveSymbol(library, "curl_easy_perform", &curl.easy_perform, &missing);
+      ResolveSymbol(library, "curl_easy_getinfo", &curl.easy_getinfo, &missing);
+      ResolveSymbol(library, "curl_easy_reset", &curl.easy_reset, &missing);
+      ResolveSymbol(library, "curl_easy_cleanup", &curl.easy_cleanup, &missing);
+      ResolveSymbol(library, "curl_easy_strerror", &curl.easy_strerror, &missing);
+      ResolveSymbol(library, "curl_slist_append", &curl.slist_append, &missing);
+      ResolveSymbol(library, "curl_slist_free_all", &curl.slist_free_all, &missing);
       if (!missing.empty()) {
         load_error = "the HTTP library " + name + " lacks " + missing;
       } else if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
