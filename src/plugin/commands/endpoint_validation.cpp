@@ -83,9 +83,8 @@ std::string CouldNotAccessEndpoint(const Error& err) {
       err.fault == TransportFault::kCertificate ? "The server's certificate could not be verified:"
       : err.fault == TransportFault::kLibrary   ? "The HTTP library could not be loaded:"
                                                 : nullptr;
-  if (cause != nullptr)
-    text += "\n" + Sprintf("%s %s", {i18n::T(cause), sdk::terminal::Neutralise(err.reason)});
-  return text;
+  if (cause == nullptr) return text;
+  return Sprintf("%s\n%s %s", {text, i18n::T(cause), sdk::terminal::Neutralise(err.reason)});
 }
 
 }  // namespace tq::plugin::commands
