@@ -42,9 +42,15 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
   sdk::plugin::PluginConfig& config = context.PluginConfig();
   sdk::trace::Logf("Performing auto-init");
   if (commands::IsNewLogin(context)) {
-    (void)resources::SetConfig(resources::ManualInitKey, "false", config);
+    // Left unwritten, the next command would take the last login's endpoint or region
+    // for this one's without a word.
+    if (MaybeError err = resources::SetConfig(resources::ManualInitKey, "false", config))
+      commands::FailWithError(err->message, ui);
     sdk::trace::Logf("New login");
-    (void)config.Erase(resources::RegionKey);
+    if (config.Get(resources::RegionKey)) {
+      if (MaybeError err = config.Erase(resources::RegionKey))
+        commands::FailWithError(err->message, ui);
+    }
     sdk::trace::Log({"unsetting the stored region as its a new login"});
   }
   std::string endpoint;
@@ -56,7 +62,10 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
     insecure = true;
   }
   sdk::trace::Logf("Validate endpoint: %s", {endpoint});
-  commands::ValidateOstrelEndpoint(context, ui, endpoint, insecure, /*silent=*/true);
+  // A retained endpoint outlives a failed check: one dropped answer must not move the
+  // user to the default endpoint.
+  commands::ValidateOstrelEndpoint(context, ui, endpoint, insecure, /*silent=*/true,
+                                   /*retained=*/!endpoint.empty());
 }
 
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,

@@ -18,6 +18,14 @@ enum class ErrorKind {
   kCommandStop,     ///< a command ended through a failure helper
 };
 
+/// What a failed HTTP exchange tells the user beyond "it failed": a server certificate
+/// that could not be verified, or an HTTP library that could not be loaded.
+enum class TransportFault {
+  kOther,
+  kCertificate,
+  kLibrary,
+};
+
 /// An error value returned by every operation below the command handlers.
 struct Error {
   std::string message;
@@ -26,6 +34,8 @@ struct Error {
   std::string body;     ///< raw answer body, when the error comes from an answer
   std::string url;      ///< request URL, for transport failures
   std::string code;     ///< error code of a token service answer
+  TransportFault fault = TransportFault::kOther;  ///< for a failed HTTP exchange
+  std::string reason;  ///< the HTTP library's short reason, for a certificate or library fault
 };
 
 /// The result of an operation that returns nothing but may fail.

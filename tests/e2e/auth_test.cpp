@@ -142,13 +142,17 @@ TEST_F(AuthCommands, CertificatesAreVerifiedWhateverTheStoredSetting) {
   ASSERT_EQ(r.out, "Setting the API endpoint to " + url + "...\nOK\n");
   EXPECT_EQ(Settings()["api-skip-ssl-validation"], true);
 
-  // The emulator's authority is not among the system's: its certificate is refused.
+  // The emulator's authority is not among the system's: its certificate is refused, first
+  // by the check of the stored endpoint, which keeps that endpoint for the next command.
   std::map<std::string, std::string> untrusted = {
       {"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}};
   r = session_.Run({"api", url, "--skip-ssl-validation"}, untrusted);
-  EXPECT_EQ(r.out, kUnreachable);
+  EXPECT_EQ(r.out,
+            "FAILED\nThe endpoint could not be accessed. Try again later.\nThe server's "
+            "certificate could not be verified: SSL certificate problem: unable to get local "
+            "issuer certificate\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(Settings()["api-tq-endpoint"], "api-tq-endpoint");
+  EXPECT_EQ(Settings()["api-tq-endpoint"], url);
 }
 
 TEST_F(AuthCommands, RegionsListNamesAndAliasesAndShowControlsHarmlessly) {

@@ -1,4 +1,5 @@
 // The tessaro-emulator executable: options, the first output line, login, interrupts.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/emulator/emulator_in_process.h"
 #include "tests/support/process.h"
@@ -21,7 +23,8 @@ std::string Binary() {
 // A running emulator process whose first output lines have been read.
 class RunningEmulator {
  public:
-  explicit RunningEmulator(const std::vector<std::string>& args) {
+  // Standard error goes to `err_file` when one is given.
+  explicit RunningEmulator(const std::vector<std::string>& args, const std::string& err_file = "") {
     int out[2];
     if (::pipe(out) != 0) return;
     std::vector<std::string> argv = {Binary()};
@@ -31,6 +34,10 @@ class RunningEmulator {
     raw.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (!err_file.empty()) {
+        int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) ::dup2(err, 2);
+      }
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
@@ -112,6 +119,39 @@ TEST(EmulatorMainTest, TLSPrintsTheAuthorityOnTheSecondLine) {
   ASSERT_TRUE(regions) << httplib::to_string(regions.error());
   EXPECT_EQ(regions->status, 200);
   EXPECT_EQ(emulator.Terminate(), 0);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Requests are logged only when asked, so a terminal running the emulator stays readable;
+// --quiet also leaves out the greeting.
+TEST(EmulatorMainTest, LogsRequestsOnlyWithVerbose) {
+  struct Case {
+    std::vector<std::string> flags;
+    bool greeting;
+    bool requests;
+  } cases[] = {{{}, true, false}, {{"--quiet"}, false, false}, {{"--verbose"}, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.flags));
+    std::string err_file = ::testing::TempDir() + "emulator-main-stderr";
+    std::vector<std::string> args = {"--port", "0", "--ready-delay", "0"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    RunningEmulator emulator(args, err_file);
+    std::string url = emulator.ReadLine();
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    httplib::Client client(url);
+    auto regions = client.Get("/v1/regions");
+    ASSERT_TRUE(regions);
+    EXPECT_EQ(emulator.Terminate(), 0);
+    std::string err = ReadText(err_file);
+    EXPECT_EQ(err.find("tessaro-emulator: serving " + url) != std::string::npos, c.greeting) << err;
+    EXPECT_EQ(err.find("GET /v1/regions 200\n") != std::string::npos, c.requests) << err;
+  }
 }
 
 TEST(EmulatorMainTest, HelpAndBadOptions) {

@@ -214,6 +214,9 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                     "CORVEL_TQ_TIMEOUT", "http_proxy",
                     "https_proxy",       "no_proxy",
                     "ALL_PROXY",         "all_proxy"};
+  // The production endpoint stays the built-in one that tests cannot reach, also for a
+  // developer who follows the README's walk in the same shell.
+  spec.unset_env.push_back("TQ_PRODUCTION_ENDPOINT");
   // Tests talk to loopback only: any other host (the built-in service endpoint, say) is
   // sent to a proxy that is not there, so no name is ever looked up outside.
   spec.env = {{"CORVEL_HOME", home_},

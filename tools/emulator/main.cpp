@@ -37,7 +37,9 @@ Options:
   --token-lifetime SECONDS  lifetime of issued access tokens (default 3600)
   --latest-version X.Y.Z    last version of the repository listing (default 0.1.401)
   --dedicated               make the account a dedicated one
-  --quiet                   do not log requests to standard error
+  --verbose                 log every request to standard error
+  --quiet                   print nothing to standard error but errors (requests are
+                            logged only with --verbose)
   -h, --help                show this help
 
 Login options (tessaro-emulator login):
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "login") == 0) return RunLogin(argc, argv);
 
   tq::emulator::Options options;
-  options.log = true;
+  bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -147,8 +149,10 @@ int main(int argc, char** argv) {
       options.tls = true;
     } else if (arg == "--dedicated") {
       options.dedicated = true;
+    } else if (arg == "--verbose") {
+      options.log = true;
     } else if (arg == "--quiet") {
-      options.log = false;
+      quiet = true;
     } else if (arg == "--port") {
       if (!needs() || !ParseNumber(next, &number) || number < 0 || number > 65535 ||
           number != static_cast<int>(number)) {
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
     std::cout << "CA certificate: " << emulator.CACertFile() << "\n";
   }
   std::cout.flush();
-  if (options.log) {
+  if (!quiet) {
     std::cerr << "tessaro-emulator: serving " << emulator.URL()
               << "; log in with: tessaro-emulator login --home DIR --url " << emulator.URL()
               << "\n";

@@ -7,6 +7,7 @@
 #include "plugin/resources/settings.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
+#include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::commands {
@@ -31,7 +32,7 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context) {
 }
 
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui,
-                            std::string endpoint, bool insecure, bool silent) {
+                            std::string endpoint, bool insecure, bool silent, bool retained) {
   if (!endpoint.empty()) {
     if (endpoint.size() < 4 || endpoint.compare(0, 4, "http") != 0)
       endpoint = Sprintf("https://%s", {endpoint});
@@ -52,18 +53,38 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::
         ui);
   }
 
+  // The endpoint is tried before it is stored, so that a failure which says nothing
+  // about it leaves the stored one as it was.
   sdk::plugin::PluginConfig& config = context.PluginConfig();
-  (void)resources::SetConfig(resources::CVEndpointKey, context.APIEndpoint(), config);
-  (void)resources::SetConfig(resources::OstrelEndpointKey, endpoint, config);
-
-  if (resources::ImportConfigFromOstrelAPI(config)) {
-    (void)resources::SetConfig(resources::OstrelEndpointKey, resources::OstrelEndpointKey, config);
+  if (MaybeError err = resources::ImportConfigFromEndpoint(endpoint, config)) {
+    if (!retained && err->fault != TransportFault::kLibrary) {
+      // Write errors are left aside: the command fails anyway, and an endpoint left
+      // unmarked is only tried once more by the next command.
+      (void)resources::SetConfig(resources::CVEndpointKey, context.APIEndpoint(), config);
+      (void)resources::SetConfig(resources::OstrelEndpointKey, resources::OstrelEndpointKey,
+                                 config);
+    }
     sdk::trace::Log({"New endpoint is:", endpoint});
-    FailWithError(Sprintf("%s", {i18n::T("Could not access endpoint")}), ui);
+    FailWithError(Sprintf("%s", {CouldNotAccessEndpoint(*err)}), ui);
   }
+  if (MaybeError err =
+          resources::SetConfig(resources::CVEndpointKey, context.APIEndpoint(), config))
+    FailWithError(err->message, ui);
+  if (MaybeError err = resources::SetConfig(resources::OstrelEndpointKey, endpoint, config))
+    FailWithError(err->message, ui);
 
   if (!silent) ui.Ok();
   return true;
+}
+
+std::string CouldNotAccessEndpoint(const Error& err) {
+  std::string text = i18n::T("Could not access endpoint");
+  const char* cause =
+      err.fault == TransportFault::kCertificate ? "The server's certificate could not be verified:"
+      : err.fault == TransportFault::kLibrary   ? "The HTTP library could not be loaded:"
+                                                : nullptr;
+  if (cause == nullptr) return text;
+  return Sprintf("%s\n%s %s", {text, i18n::T(cause), sdk::terminal::Neutralise(err.reason)});
 }
 
 }  // namespace tq::plugin::commands

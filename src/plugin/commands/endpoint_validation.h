@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sdk/error.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/terminal/ui.h"
 
@@ -25,12 +26,21 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context);
 /// Makes `endpoint` the service endpoint once the service answers there. An empty
 /// endpoint means the default of the host's platform (staging or production); one not
 /// beginning with "http" gets "https://" in front. Without "https" and without
-/// `insecure` it fails and stores nothing. Stores the host's endpoint under
-/// "api-cv-endpoint" and the service endpoint under "api-tq-endpoint", then imports the
-/// service's configuration; when that fails, "api-tq-endpoint" holds its own name and
-/// the command fails. Unless `silent`, says which endpoint is used and "OK". Returns
-/// true, or does not return.
+/// `insecure` it fails and stores nothing. Imports the service's configuration from the
+/// endpoint, then stores the host's endpoint under "api-cv-endpoint" and the service
+/// endpoint under "api-tq-endpoint"; a failed write fails the command. When the import
+/// fails the command fails (`CouldNotAccessEndpoint`), and "api-tq-endpoint" holds its
+/// own name, except when the endpoint is `retained` (the one `init` stored, checked
+/// again) or the HTTP library could not be loaded: then the stored endpoint stays, to be
+/// tried again. Unless `silent`, says which endpoint is used and "OK". Returns true, or
+/// does not return.
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui,
-                            std::string endpoint, bool insecure, bool silent);
+                            std::string endpoint, bool insecure, bool silent,
+                            bool retained = false);
+
+/// The failure text when the service could not be reached: "The endpoint could not be
+/// accessed. Try again later.", and a second line when `err` was a certificate that could
+/// not be verified or an HTTP library that could not be loaded.
+std::string CouldNotAccessEndpoint(const Error& err);
 
 }  // namespace tq::plugin::commands

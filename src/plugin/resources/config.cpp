@@ -11,6 +11,11 @@ namespace tq::plugin::resources {
 
 namespace {
 
+std::string ReadProdOstrelEndpoint() {
+  const char* env = ::getenv(ProdOstrelEndpointEnv);
+  return env != nullptr && *env != '\0' ? env : BuiltInProdOstrelEndpoint;
+}
+
 // The text a value is given in the environment.
 std::string ConfigText(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -22,6 +27,8 @@ std::string ConfigText(const Json& value) {
 }
 
 }  // namespace
+
+const std::string ProdOstrelEndpoint = ReadProdOstrelEndpoint();
 
 std::string GetConfigWithDefault(const std::string& key, const std::string& def,
                                  const sdk::plugin::PluginConfig& config) {

@@ -20,11 +20,10 @@ std::string RequestText(const rest::Request& request) {
   return text;
 }
 
-/// GETs `<base URL><path>` without authentication and hands a successful answer to
-/// `success`; the service's configuration error record is read on failure.
-MaybeError UnauthenticatedGet(const sdk::plugin::PluginConfig& config, const std::string& path,
-                              const rest::Record& success) {
-  rest::Request request(GetOstrelAPIBaseURL(config) + path);
+/// GETs `url` without authentication and hands a successful answer to `success`; the
+/// service's configuration error record is read on failure.
+MaybeError UnauthenticatedGet(const std::string& url, const rest::Record& success) {
+  rest::Request request(url);
   request.Set("Accept", "application/json");
   // Every command sends the validation request first: without the resource time-out a
   // server that never answers would block each of them for ever.
@@ -58,14 +57,21 @@ MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model
   model::Regions regions;
   auto success = rest::Record::Decoder(
       [&regions](const Json& json) { return model::FromJSON(json, &regions); });
-  if (MaybeError err = UnauthenticatedGet(config, "/regions", success)) return err;
+  if (MaybeError err = UnauthenticatedGet(GetOstrelAPIBaseURL(config) + "/regions", success))
+    return err;
   *out = std::move(regions.regions);
   return std::nullopt;
 }
 
 MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config) {
+  return ImportConfigFromEndpoint(GetOstrelEndpointURL(config), config);
+}
+
+MaybeError ImportConfigFromEndpoint(const std::string& endpoint,
+                                    const sdk::plugin::PluginConfig& config) {
   Json discarded;
-  return UnauthenticatedGet(config, "/config", rest::Record::JSON(&discarded));
+  return UnauthenticatedGet(endpoint + "/" + GetAPIVersion(config) + "/config",
+                            rest::Record::JSON(&discarded));
 }
 
 }  // namespace tq::plugin::resources

@@ -2,6 +2,7 @@
 // its configuration (the latter only proves that an endpoint answers like the service).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/region.h"
@@ -19,5 +20,10 @@ MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model
 /// GET <endpoint>/<version>/config like `GetRegions`; the answer is decoded and discarded.
 /// No error means the endpoint answered like the service.
 MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config);
+
+/// `ImportConfigFromOstrelAPI` against `endpoint` instead of the stored one, so that an
+/// endpoint can be tried before it is stored.
+MaybeError ImportConfigFromEndpoint(const std::string& endpoint,
+                                    const sdk::plugin::PluginConfig& config);
 
 }  // namespace tq::plugin::resources

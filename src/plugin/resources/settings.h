@@ -3,10 +3,19 @@
 // the defaults of the command handlers.
 #pragma once
 
+#include <string>
+
 namespace tq::plugin::resources {
 
-/// The service's production API endpoint, the default of "api-tq-endpoint".
-inline constexpr char ProdOstrelEndpoint[] = "https://tessaro.cloud.nuvari.com";
+/// The service's production API endpoint unless "TQ_PRODUCTION_ENDPOINT" replaces it.
+inline constexpr char BuiltInProdOstrelEndpoint[] = "https://tessaro.cloud.nuvari.com";
+/// The environment variable that replaces the service's production API endpoint, for
+/// example with a local emulator.
+inline constexpr char ProdOstrelEndpointEnv[] = "TQ_PRODUCTION_ENDPOINT";
+/// The service's production API endpoint, the default of "api-tq-endpoint" and the one
+/// `region-set` returns to: "TQ_PRODUCTION_ENDPOINT" when set and not empty (read once,
+/// at start), else `BuiltInProdOstrelEndpoint`.
+extern const std::string ProdOstrelEndpoint;
 /// The service's staging API endpoint, the default for users logged in to staging.
 inline constexpr char StageOstrelEndpoint[] = "https://tessaro.stage1.cloud.nuvari.com";
 /// Part of the host's API endpoint when the user is logged in to the staging platform.

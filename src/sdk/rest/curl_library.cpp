@@ -19,9 +19,9 @@ void SetCurlLibraryName(const std::string& name) {
   LibraryName() = name;
 }
 
-const CurlLibrary* LoadCurl(std::string* error) {
+const CurlLibrary* LoadCurl(Error* error) {
   static CurlLibrary curl;
-  static std::string load_error;
+  static std::string load_error;  // names the library
   static bool tried = false;
   static bool loaded = false;
   if (!tried) {
@@ -32,7 +32,8 @@ const CurlLibrary* LoadCurl(std::string* error) {
     void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
       const char* why = dlerror();
-      load_error = "cannot load the HTTP library " + name + ": " + (why ? why : "unknown error");
+      std::string text = why ? why : "unknown error";
+      load_error = text.find(name) == std::string::npos ? name + ": " + text : text;
     } else {
       std::string missing;
       ResolveSymbol(library, "curl_global_init", &curl.global_init, &missing);
@@ -47,13 +48,13 @@ const CurlLibrary* LoadCurl(std::string* error) {
       ResolveSymbol(library, "curl_slist_append", &curl.slist_append, &missing);
       ResolveSymbol(library, "curl_slist_free_all", &curl.slist_free_all, &missing);
       if (!missing.empty()) {
-        load_error = "the HTTP library " + name + " lacks " + missing;
+        load_error = name + ": lacks " + missing;
       } else if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        load_error = "the HTTP library " + name + " failed to initialise";
+        load_error = name + ": failed to initialise";
       } else {
         const curl_version_info_data* info = curl.version_info(CURLVERSION_NOW);
         if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
-          load_error = "the HTTP library " + name + " has no TLS support";
+          load_error = name + ": has no TLS support";
         } else {
           loaded = true;
         }
@@ -62,7 +63,9 @@ const CurlLibrary* LoadCurl(std::string* error) {
     }
   }
   if (!loaded) {
-    *error = load_error;
+    *error = MakeError("cannot load the HTTP library " + load_error);
+    error->fault = TransportFault::kLibrary;
+    error->reason = load_error;
     return nullptr;
   }
   return &curl;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "sdk/error.h"
+
 namespace tq::sdk::rest {
 
 /// The few libcurl functions the transport uses, resolved from the shared library.
@@ -22,8 +24,9 @@ struct CurlLibrary {
 };
 
 /// libcurl, opened on first use, so that a process that sends nothing never loads it
-/// (nor OpenSSL behind it). Null with `error` set when it cannot be loaded; the outcome of
-/// the first attempt is kept for the process.
-const CurlLibrary* LoadCurl(std::string* error);
+/// (nor OpenSSL behind it). Null with `error` set when it cannot be loaded: fault
+/// kLibrary, and a reason that names the library; the outcome of the first attempt is kept
+/// for the process.
+const CurlLibrary* LoadCurl(Error* error);
 
 }  // namespace tq::sdk::rest

@@ -170,6 +170,20 @@ bool SameOrigin(const URL& a, const URL& b) {
          DefaultPort(a) == DefaultPort(b);
 }
 
+// The peer's certificate (or the proxy's) could not be verified: unknown authority,
+// expired, issued for another host, or the trusted authorities could not be read.
+bool IsCertificateFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 long Millis(std::chrono::milliseconds d) {
   return static_cast<long>(d.count());
 }
@@ -236,9 +250,9 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
       }
     }
   }
-  std::string load_error;
+  Error load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
-  if (curl == nullptr) return MakeError(load_error);
+  if (curl == nullptr) return load_error;
   // Redirects are followed here rather than by libcurl, which would hand every header
   // but "Authorization" to any host a redirect names, over plain HTTP too, and bypass the
   // proxy choice. Only the same scheme, host and port are followed, so no header ever
@@ -274,19 +288,22 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
 MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* response,
                                 std::string* redirect) {
   *response = HTTPResponse();
-  std::string load_error;
+  Error load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
-  if (curl == nullptr) return MakeError(load_error);
+  if (curl == nullptr) return load_error;
   std::lock_guard<std::mutex> lock(SharedTransferLock());
   CURL* h = SharedTransfer(curl);
   if (h == nullptr) return MakeError("cannot create an HTTP transfer");
   // Options are set afresh for every request; the reset keeps the connection cache.
   curl->easy_reset(h);
 
-  auto transport_error = [&](const std::string& reason) {
+  auto transport_error = [&](const std::string& reason,
+                             TransportFault fault = TransportFault::kOther) {
     Error e = MakeError(Sprintf("%s %q: %s", {MethodWord(request.method), request.url, reason}));
     e.kind = ErrorKind::kTransport;
     e.url = request.url;
+    e.fault = fault;
+    if (fault != TransportFault::kOther) e.reason = reason;
     return e;
   };
 
@@ -433,7 +450,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     return MakeError(reason);  // the answer arrived but its body could not be read
   }
   *response = HTTPResponse();
-  return transport_error(reason);
+  return transport_error(
+      reason, IsCertificateFailure(code) ? TransportFault::kCertificate : TransportFault::kOther);
 }
 
 HTTPClient& DefaultHTTPClient() {

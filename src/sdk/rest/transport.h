@@ -69,10 +69,12 @@ class HTTPClient {
   /// Sends `request` and reads the whole answer into `response`. When the exchange fails
   /// before an answer's headers arrived (refused, name lookup, TLS, time-out, ...), the
   /// error has kind kTransport, `url` = the request URL and a text like
-  /// `Get "https://host/path": <reason>`; `response->status_code` stays 0. When it fails
-  /// while reading the body (too slow, too large, cut off), `response` holds status and
-  /// headers and the error has kind kGeneric. Invalid header names or values, a refused
-  /// redirect and an unloadable libcurl are kGeneric.
+  /// `Get "https://host/path": <reason>`; `response->status_code` stays 0. A certificate
+  /// that could not be verified has fault kCertificate and the reason alone in `reason`.
+  /// When it fails while reading the body (too slow, too large, cut off), `response`
+  /// holds status and headers and the error has kind kGeneric. Invalid header names or
+  /// values, a refused redirect and an unloadable libcurl are kGeneric; the last has
+  /// fault kLibrary and a `reason` that names the library.
   virtual MaybeError Send(const HTTPRequest& request, HTTPResponse* response);
 
   const TransportOptions& Options() const { return options_; }

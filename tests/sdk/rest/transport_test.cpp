@@ -59,6 +59,8 @@ TEST(TransportTest, ReportsALibcurlThatCannotBeLoaded) {
   EXPECT_NE(err->message.find("cannot load the HTTP library libcurl-tessaro-missing.so.4"),
             std::string::npos)
       << err->message;
+  EXPECT_EQ(err->fault, TransportFault::kLibrary);
+  EXPECT_EQ(err->reason.rfind("libcurl-tessaro-missing.so.4: ", 0), 0u) << err->reason;
 }
 
 TEST(TransportTest, SendsMethodAndBodyWithTheirLength) {
@@ -133,6 +135,8 @@ TEST(TransportTest, RefusedConnectionIsATransportErrorWithTheURL) {
   auto err = client.Send(Get(url), &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kOther);
+  EXPECT_EQ(err->reason, "");
   EXPECT_EQ(err->url, url);
   EXPECT_EQ(err->message.rfind("Get \"" + url + "\": ", 0), 0u) << err->message;
   EXPECT_EQ(response.status_code, 0);
@@ -200,6 +204,17 @@ TEST(TransportTest, HTTPSTrustsTheAuthorityFromSSLCertFileOnly) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err->kind, ErrorKind::kTransport);
     EXPECT_NE(err->message.find("certificate"), std::string::npos) << err->message;
+    EXPECT_EQ(err->fault, TransportFault::kCertificate);
+    EXPECT_EQ(err->message, "Get \"" + server.URL() + "/ok\": " + err->reason);
+  }
+  {
+    // Authorities that cannot be read count as a certificate fault too.
+    ScopedEnv file("SSL_CERT_FILE", "/nonexistent/ca.pem");
+    HTTPClient client;
+    HTTPResponse response;
+    auto err = client.Send(Get(server.URL() + "/ok"), &response);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->fault, TransportFault::kCertificate) << err->message;
   }
   {
     ScopedEnv file("SSL_CERT_FILE", test::SharedTestCertificates().ca_cert.c_str());

@@ -64,20 +64,20 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
   (void)SetConfig(resources::OstrelEndpointKey,
                   endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint, config);
 
-  if (resources::ImportConfigFromOstrelAPI(config)) {
+  if (MaybeError err = resources::ImportConfigFromOstrelAPI(config)) {
     // The endpoint's own key name tells the next run that no endpoint is retained.
     (void)SetConfig(resources::OstrelEndpointKey,
                     endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
     sdk::trace::Log({"Endpoint is:", endpoint});
-    FailWithError(i18n::T("Could not access endpoint"), ui);
+    FailWithError(CouldNotAccessEndpoint(*err), ui);
   }
   ui.Ok();
 }
 
 std::vector<model::Region> ListRegions(Invocation& in) {
   std::vector<model::Region> regions;
-  if (resources::GetRegions(in.f.context.PluginConfig(), &regions)) {
-    FailWithError(i18n::T("Could not access endpoint"), in.ui());
+  if (MaybeError err = resources::GetRegions(in.f.context.PluginConfig(), &regions)) {
+    FailWithError(CouldNotAccessEndpoint(*err), in.ui());
   }
   return regions;
 }
