@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "tests/support/emulator_process.h"
 #include "tests/support/zip_writer.h"
@@ -40,6 +42,23 @@ void Age(const std::string& path, int seconds) {
 void WriteText(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The shells that evaluate the line: bash and dash always, zsh where it is installed.
+std::vector<std::string> Shells() {
+  std::vector<std::string> shells = {"bash", "dash"};
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
+      shells.push_back("zsh");
+      break;
+    }
+    start = end + 1;
+  }
+  return shells;
 }
 
 class ClusterConfigBadDay : public ::testing::Test {
@@ -105,7 +124,7 @@ TEST_F(ClusterConfigBadDay, HostileEntryNamesAreEvaluatedAsPlainText) {
       "kube-config-`touch PWNED`.yml",     "kube-config-it's.yml",
       "kube config $(touch PWNED) ~*.yml",
   };
-  for (const char* shell : {"bash", "dash"}) {
+  for (const std::string& shell : Shells()) {
     for (const std::string& name : names) {
       SCOPED_TRACE(std::string(shell) + " " + name);
       AnswerArchive("/v1/clusters/c1/config", {{"kubeConfig-c1/" + name, "apiVersion: v1\n"}});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "plugin/commands/cluster/cluster.h"
 #include "tests/plugin/commands/command_fixture.h"
@@ -55,6 +57,23 @@ TEST(KubeconfigLine, WindowsAndPosixForms) {
   EXPECT_EQ(BuildOS(), "linux");
 }
 
+// The shells that evaluate the line: bash and dash always, zsh where it is installed.
+std::vector<std::string> Shells() {
+  std::vector<std::string> shells = {"bash", "dash"};
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
+      shells.push_back("zsh");
+      break;
+    }
+    start = end + 1;
+  }
+  return shells;
+}
+
 // Paths with characters a shell treats specially, as a hostile archive or an odd home
 // directory gives them.
 struct HostilePath {
@@ -98,7 +117,7 @@ TEST(KubeconfigLine, EvaluatedLinesSetExactlyThePathAndRunNothing) {
   char dir_template[] = "/tmp/kubeconfig_line-XXXXXX";
   ASSERT_NE(::mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
-  for (const char* shell : {"bash", "dash"}) {
+  for (const std::string& shell : Shells()) {
     for (const HostilePath& h : kHostile) {
       test::ProcessSpec spec;
       spec.program = shell;
