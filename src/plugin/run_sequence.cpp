@@ -1,5 +1,7 @@
 #include "plugin/run_sequence.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -30,6 +32,21 @@ bool ParseExitStatus(const std::string& text, int* status) {
   if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
   auto [ptr, ec] = std::from_chars(begin, end, *status);
   return begin != end && ec == std::errc() && ptr == end;
+}
+
+// A shell evaluates the output of a line with `--export` (also written "--export=true"):
+// then only the export line may reach standard output, whatever fails before it.
+bool WantsExportLine(const std::vector<std::string>& args) {
+  if (commands::IsFlag("export", args)) return true;
+  for (const std::string& arg : args) {
+    for (const char* flag : {"-export=", "--export="}) {
+      if (arg.rfind(flag, 0) == 0 &&
+          commands::ParseBool(arg.substr(std::string(flag).size())).value_or(false)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void OpenTrace(const sdk::plugin::PluginContext& context) {
@@ -69,13 +86,14 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
 }
 
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-               sdk::terminal::UI& ui, std::ostream& err) {
+               sdk::terminal::UI& ui, std::ostream& err, std::ostream* result) {
   if (!args.empty() && args[0] != "init") AutoInit(context, ui);
   if (!commands::IsFlag("export", args) && !commands::IsFlag("s", args)) {
     CheckMessages(context, ui);
     CheckPluginVersion(context, ui);
   }
   commands::Factory factory{ui, context};
+  factory.result = result;
   sdk::cli::App app = commands::GetCLIApp(factory);
   app.command_help_template = models::HelpTemplate();
   std::vector<std::string> line{"kube"};
@@ -100,18 +118,22 @@ int RecoverFromFailure(const std::string& text, std::ostream& out) {
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                 sdk::terminal::UI* ui, std::ostream* err) {
   std::unique_ptr<sdk::terminal::UI> std_ui;
+  const bool export_line = ui == nullptr && WantsExportLine(args);
+  std::ostream& fallback = export_line ? std::cerr : std::cout;
   int status = 0;
   try {
     OpenTrace(context);
     if (ui == nullptr) {
-      std_ui = sdk::terminal::NewStdUI();
+      std_ui = export_line ? sdk::terminal::NewUI(std::cin, std::cerr, STDIN_FILENO)
+                           : sdk::terminal::NewStdUI();
       ui = std_ui.get();
     }
-    status = RunCommand(context, args, *ui, err != nullptr ? *err : std::cerr);
+    status = RunCommand(context, args, *ui, err != nullptr ? *err : std::cerr,
+                        export_line ? &std::cout : nullptr);
   } catch (const sdk::plugin::CommandStop& stop) {
-    status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : std::cout);
+    status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {
-    status = RecoverFromFailure(e.what(), ui != nullptr ? ui->Writer() : std::cout);
+    status = RecoverFromFailure(e.what(), ui != nullptr ? ui->Writer() : fallback);
   }
   (void)sdk::trace::CloseLogger();
   return status;

@@ -15,7 +15,9 @@ namespace tq::plugin {
 /// report, 3 for an unknown command, 1 after a failure (or the failure's own status when
 /// its text is a decimal integer). `ui` is the standard terminal UI when null; `err`
 /// receives the parser's unknown-command message (standard error when null). The trace
-/// log is closed last.
+/// log is closed last. When `ui` is null and the arguments ask for the export line
+/// (`--export`), the UI writes to standard error and only that line goes to standard
+/// output, so a shell evaluating the output never sees a failure's text.
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                 sdk::terminal::UI* ui = nullptr, std::ostream* err = nullptr);
 

@@ -331,7 +331,8 @@ TEST_F(ClusterChanges, ConfigFailuresLeaveThePreviousConfigurationAndNothingElse
                                         {"body", "Unauthorized"},
                                         {"headers", {{"Content-Type", "text/plain"}}}});
   r = Run({"cluster-config", "c1"});
-  EXPECT_EQ(r.out, "FAILED\nUnauthorized\n\n\n");
+  EXPECT_EQ(r.out,
+            "FAILED\nError response from server. Status code: 401; message: Unauthorized\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
 
   AnswerArchive("/v1/clusters/c1/config", {{"kubeConfig-c1/ca.pem", "PEM"}});

@@ -205,8 +205,27 @@ constexpr char kDeadProxy[] = "http://127.0.0.1:9";
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env,
                                    const std::optional<std::string>& input) const {
+  ProcessSpec spec = Spec(BuiltProgram("tessaro"), args, env);
+  spec.stdin_text = input;
+  return RunProcess(spec);
+}
+
+ProcessResult EmulatorSession::RunProgram(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          const std::map<std::string, std::string>& env,
+                                          const std::string& working_dir,
+                                          int timeout_seconds) const {
+  ProcessSpec spec = Spec(program, args, env);
+  spec.env["TQ"] = BuiltProgram("tessaro");
+  spec.working_dir = working_dir;
+  spec.timeout_seconds = timeout_seconds;
+  return RunProcess(spec);
+}
+
+ProcessSpec EmulatorSession::Spec(const std::string& program, const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& env) const {
   ProcessSpec spec;
-  spec.program = BuiltProgram("tessaro");
+  spec.program = program;
   spec.args = args;
   spec.unset_env = {"CORVEL_TRACE",      "CORVEL_PLUGIN_NAMESPACE",
                     "CORVEL_CLI",        "LC_ALL",
@@ -228,9 +247,8 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
               {"NO_PROXY", "localhost"}};
   if (!emulator_.ca_file().empty()) spec.env["SSL_CERT_FILE"] = emulator_.ca_file();
   for (const auto& [name, value] : env) spec.env[name] = value;
-  spec.stdin_text = input;
   spec.timeout_seconds = 30;
-  return RunProcess(spec);
+  return spec;
 }
 
 Json EmulatorSession::ReadJSONFile(const std::string& path) {

@@ -78,6 +78,12 @@ class EmulatorSession {
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {},
                     const std::optional<std::string>& input = std::nullopt) const;
+  /// `Run` with `program` (a path, or a name on PATH such as a shell that runs `tessaro`
+  /// itself, found in TQ=BuiltProgram("tessaro")) in place of `tessaro`, in `working_dir`
+  /// when not empty, killed after `timeout_seconds`.
+  ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env = {},
+                           const std::string& working_dir = "", int timeout_seconds = 30) const;
 
   /// The emulator.
   EmulatorProcess& emulator() { return emulator_; }
@@ -97,6 +103,10 @@ class EmulatorSession {
   static void WriteJSONFile(const std::string& path, const Json& value);
 
  private:
+  // The run of `program` with the session's environment and `env` on top.
+  ProcessSpec Spec(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env) const;
+
   std::string dir_;   // everything temporary lives here
   std::string home_;  // dir_/home
   EmulatorProcess emulator_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "plugin/resources/ostrel_endpoint.h"
@@ -25,6 +26,10 @@ struct Factory {
   sdk::rest::HTTPClient* http = nullptr;
   /// Runs the host CLI for dedicated accounts; null is the real runner. Not owned.
   sdk::plugin::CliCommander* commander = nullptr;
+  /// Where the one line a shell evaluates goes (the `--export` line of cluster-config) when
+  /// everything else goes to the error stream; null: through the UI like all output. Not
+  /// owned.
+  std::ostream* result = nullptr;
 
   /// `GetOstrelEndpoint` over this factory's context and transport.
   resources::OstrelEndpoint Endpoint(const std::string& user = "", const std::string& key = "");

@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "plugin/resources/config.h"
+#include "plugin/resources/kube_config_fs.h"
 #include "plugin/resources/zip_library.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::resources {
@@ -24,6 +25,44 @@ namespace fs = std::filesystem;
 
 constexpr mode_t kPrivateDir = 0700;
 constexpr mode_t kPrivateFile = 0600;
+
+// Names of the temporaries of a run, which the next runs sweep away when an interrupted one
+// left them: the archive and the unpacking directory in the base directory, and the YAML
+// download in a cluster directory.
+constexpr char kArchivePrefix[] = "kubeConfig-";
+constexpr char kArchiveSuffix[] = ".zip";
+constexpr char kUnpackPrefix[] = ".kubeConfig-unpack-";
+constexpr char kYAMLDownloadPrefix[] = ".kube-config-";
+constexpr size_t kRandomPart = 6;
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsBaseLeftover(const std::string& name, bool directory) {
+  if (directory) {
+    return StartsWith(name, kUnpackPrefix) && name.size() == sizeof kUnpackPrefix - 1 + kRandomPart;
+  }
+  // Older versions named the archive with a number; those are swept as well.
+  const std::string suffix = kArchiveSuffix;
+  return StartsWith(name, kArchivePrefix) && name.size() > suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsYAMLLeftover(const std::string& name, bool directory) {
+  return !directory && StartsWith(name, kYAMLDownloadPrefix) &&
+         name.size() == sizeof kYAMLDownloadPrefix - 1 + kRandomPart;
+}
+
+// At most the first line of an error page, and not all of a page written on one line.
+std::string FirstLine(const std::string& body) {
+  constexpr size_t kMax = 200;
+  std::string line = body.substr(0, body.find_first_of("\r\n"));
+  if (line.size() <= kMax) return line;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "...";
+}
 
 Error SystemError(const char* op, const std::string& path, int err) {
   return MakeError(Sprintf("%s %s: %s", {op, path, std::strerror(err)}));
@@ -73,7 +112,7 @@ MaybeError WriteAll(int fd, const char* data, size_t size, const std::string& pa
 
 // Creates or truncates `destination` and writes `body` into it; a partial file is removed.
 // O_NOFOLLOW: a link planted at the destination must not redirect the credentials.
-MaybeError WriteFile(const std::string& destination, const std::string& body, mode_t mode) {
+MaybeError WriteFile(const std::string& destination, std::string_view body, mode_t mode) {
   int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return SystemError("open", destination, errno);
   ::fchmod(fd, mode);
@@ -150,6 +189,11 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
   zip.stat_init(&st);
   if (zip.stat_index(archive, index, 0, &st) != 0) return MakeError(ZipError(zip, archive));
   std::string name = st.name != nullptr ? st.name : "";
+  // Such a name would reach the terminal and the KUBECONFIG line.
+  if (HasControlCharacters(name)) {
+    return MakeError(
+        Sprintf("Refusing archive entry %q: its name holds control characters", {name}));
+  }
 
   zip_uint8_t opsys = ZIP_OPSYS_DEFAULT;
   zip_uint32_t attributes = 0;
@@ -220,11 +264,19 @@ std::string TargetDirectory(const std::string& base, const std::string& cluster,
 
 }  // namespace
 
+bool HasControlCharacters(std::string_view text) {
+  for (unsigned char ch : text) {
+    if (ch < 0x20 || ch == 0x7F) return true;
+  }
+  return sdk::terminal::MayNeedNeutralising(text) && sdk::terminal::Neutralise(text) != text;
+}
+
 MaybeError CheckClusterDirectoryName(const std::string& cluster) {
   size_t first = cluster.find_first_not_of(" \t\n\v\f\r");
   bool blank = first == std::string::npos;
   if (blank || cluster == "." || cluster == ".." ||
-      cluster.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+      cluster.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
+      HasControlCharacters(cluster) || StartsWith(cluster, kUnpackPrefix)) {
     return MakeError(
         Sprintf("The cluster name or ID %q cannot be used as the name of its configuration "
                 "directory.",
@@ -236,25 +288,16 @@ MaybeError CheckClusterDirectoryName(const std::string& cluster) {
 MaybeError DownloadBinary(OstrelEndpoint& endpoint, const std::string& path,
                           const std::string& destination) {
   sdk::trace::Logf("Downloading binary from %s to %s", {path, destination});
-  sdk::rest::HTTPRequest request;
-  request.method = "GET";
-  request.url = endpoint.base_url + path;
-  request.header.Set("Authorization", endpoint.access_token);
-  request.header.Set("X-Auth-Refresh-Token", endpoint.refresh_token);
-  request.header.Set("X-Auth-Resource-Account", endpoint.account_id);
-  request.header.Set("X-Region", endpoint.context ? getRegion(*endpoint.context) : "");
-
-  sdk::rest::HTTPResponse response;
-  MaybeError err = endpoint.client().http_client->Send(request, &response);
-  if (response.status_code > 299) {
-    if (err) return MakeError("Unable to download config. Error reading response");
-    Error failure = MakeError(response.body);
-    failure.status_code = response.status_code;
-    failure.body = response.body;
-    return failure;
+  Result result;
+  result.download = [&destination](std::string_view body) {
+    return WriteFile(destination, body, kPrivateFile);
+  };
+  MaybeError err = endpoint.makeRequest("GET", path, nullptr, result);
+  if (err && err->kind == ErrorKind::kHTTPStatus) {
+    err->message = Sprintf("Error response from server. Status code: %v; message: %v",
+                           {err->status_code, FirstLine(err->body)});
   }
-  if (err) return err;
-  return WriteFile(destination, response.body, kPrivateFile);
+  return err;
 }
 
 MaybeError Unzip(const std::string& archive, const std::string& destination, uint64_t max_bytes) {
@@ -289,21 +332,20 @@ MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
                            const std::string& base, bool admin, std::string* path) {
   if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
   MakeDirs(base, kPrivateDir);
+  RemoveStaleLeftovers(base, IsBaseLeftover);
 
   std::string resource = "/clusters/" + cluster + "/config" + (admin ? "/admin" : "");
-  std::mt19937 random(std::random_device{}());
-  std::string archive =
-      Sprintf("%s/kubeConfig-%d.zip", {base, std::uniform_int_distribution<int>(0, 9998)(random)});
-  if (MaybeError err = DownloadBinary(endpoint, resource, archive)) return err;
+  std::string archive;
+  if (MaybeError err = CreateUniqueFile(base, kArchivePrefix, kArchiveSuffix, &archive)) {
+    return err;
+  }
   RemoveOnExit archive_cleanup{archive, false};
+  if (MaybeError err = DownloadBinary(endpoint, resource, archive)) return err;
 
   // Unpacked apart from the stored configurations, so only this archive's directory is
   // found and a bad archive leaves the previous configuration untouched.
-  std::string staging_template = base + "/.kubeConfig-unpack-XXXXXX";
-  if (::mkdtemp(staging_template.data()) == nullptr) {
-    return SystemError("mkdir", staging_template, errno);
-  }
-  std::string staging = staging_template;
+  std::string staging;
+  if (MaybeError err = CreateUniqueDirectory(base, kUnpackPrefix, &staging)) return err;
   RemoveOnExit staging_cleanup{staging, true};
   if (MaybeError err = Unzip(archive, staging)) return err;
 
@@ -320,16 +362,11 @@ MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
   if (list_err) return list_err;
   if (config_name.empty()) return MakeError("Unable to locate kube config in zip archive");
 
+  // The previous configuration ends up inside the unpacking directory, removed with it.
   std::string target = TargetDirectory(base, cluster, admin);
-  std::string previous = staging + "/previous";
-  std::error_code ec;
-  bool had_previous = fs::symlink_status(target, ec).type() != fs::file_type::not_found;
-  if (had_previous && ::rename(target.c_str(), previous.c_str()) != 0) {
-    return SystemError("remove", target, errno);
-  }
-  if (::rename(unpacked.c_str(), target.c_str()) != 0) {
-    if (had_previous) ::rename(previous.c_str(), target.c_str());
-    return MakeError(Sprintf("Unable to extract config archive to desired location: %s", {target}));
+  std::string previous;
+  if (MaybeError err = ReplaceDirectory(unpacked, target, staging + "/previous", &previous)) {
+    return err;
   }
   *path = target + "/" + config_name;
   return std::nullopt;
@@ -342,12 +379,12 @@ MaybeError StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& clus
       "/clusters/" + cluster + "/config" + (admin ? "/admin" : "") + "?format=yaml";
   std::string dir = TargetDirectory(base, cluster, admin);
   MakeDirs(dir, kPrivateDir);
+  RemoveStaleLeftovers(base, IsBaseLeftover);
+  RemoveStaleLeftovers(dir, IsYAMLLeftover);
   std::string file = dir + "/kube-config-" + cluster + ".yml";
 
-  std::string download = dir + "/.kube-config-XXXXXX";
-  int fd = ::mkstemp(download.data());
-  if (fd < 0) return SystemError("open", download, errno);
-  ::close(fd);
+  std::string download;
+  if (MaybeError err = CreateUniqueFile(dir, kYAMLDownloadPrefix, "", &download)) return err;
   RemoveOnExit download_cleanup{download, false};
   if (MaybeError err = DownloadBinary(endpoint, resource, download)) return err;
 

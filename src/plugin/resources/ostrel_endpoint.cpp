@@ -73,14 +73,16 @@ OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std:
 }
 
 rest::Request OstrelEndpoint::newRequest(const std::string& method, const std::string& path,
-                                         const Json* body) const {
+                                         const Json* body, bool download) const {
   rest::Request request(base_url + path);
   request.Method(method);
   request.Set("Authorization", access_token);
   request.Set("X-Auth-Refresh-Token", refresh_token);
   request.Set("X-Auth-Resource-Account", account_id);
-  if (!space_id.empty()) request.Set("X-Auth-Resource-Space", space_id);
+  if (!download && !space_id.empty()) request.Set("X-Auth-Resource-Space", space_id);
   request.Set("X-Region", context != nullptr ? getRegion(*context) : "");
+  // A download asks for a file, not JSON, with nothing but the credentials and the region.
+  if (download) return request;
   request.Set("Accept", "application/json");
   request.Set("Content-Type", "application/json");
   if (!fundara_username.empty()) request.Set("X-Auth-Fundara-Username", fundara_username);
@@ -136,38 +138,46 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
                                        const Json* body, const Result& result) {
   if (MaybeError err = refreshTokensIfNeeded()) return err;
 
+  // A download's answer holds credentials: the trace gets only the caller's line about it
+  // and, through the failure helpers, the final error.
+  const bool download = static_cast<bool>(result.download);
   auto start = std::chrono::system_clock::now();
   auto start_tick = std::chrono::steady_clock::now();
-  rest::Request request = newRequest(method, path, body);
-  trace::Logf("Request URL %s %s%s", {method, base_url, path});
+  rest::Request request = newRequest(method, path, body, download);
+  if (!download) trace::Logf("Request URL %s %s%s", {method, base_url, path});
 
   rest::HTTPRequest built;
   if (MaybeError err = request.Build(&built)) {
     trace::Logf("An error occurred while building request:\n%s\n", {err->message});
     return err;
   }
-  std::string request_dump;
-  if (MaybeError err = rest::DumpRequestHead(built, &request_dump)) {
-    trace::Logf("An error occurred while dumping request:\n%s\n", {err->message});
-    return err;
+  if (!download) {
+    std::string request_dump;
+    if (MaybeError err = rest::DumpRequestHead(built, &request_dump)) {
+      trace::Logf("An error occurred while dumping request:\n%s\n", {err->message});
+      return err;
+    }
+    trace::Logf("\n%s [%s]\n%s\n",
+                {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
   }
-  trace::Logf("\n%s [%s]\n%s\n",
-              {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
 
   model::ErrorResponse failure;
-  rest::Record success =
-      result.decode ? rest::Record::Decoder(result.decode, result.fast) : rest::Record();
+  rest::Record success = download        ? rest::Record::Sink(result.download)
+                         : result.decode ? rest::Record::Decoder(result.decode, result.fast)
+                                         : rest::Record();
   rest::Record error_record = rest::Record::Decoder(
       [&failure](const Json& json) { return model::FromJSON(json, &failure); });
   rest::HTTPResponse response;
-  MaybeError err = client().Do(request, success, error_record, &response);
+  rest::Client sender = client();
+  sender.json_headers = !download;
+  MaybeError err = sender.Do(request, success, error_record, &response);
   auto end = std::chrono::system_clock::now();
   double elapsed_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_tick)
           .count();
 
   if (!failure.req_id.empty()) {
-    trace::Logf("Request failed with response: %v", {ResponseText(response)});
+    if (!download) trace::Logf("Request failed with response: %v", {ResponseText(response)});
     std::string text;
     if (MaybeError print_err = PrintJSON(model::ToJSON(failure), &text)) {
       trace::Logf("Could not unmarshal JSON: %v", {print_err->message});
@@ -179,7 +189,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
     return service_error;
   }
   if (err) {
-    trace::Log({"err", err->message});
+    if (!download) trace::Log({"err", err->message});
     if (err->kind == ErrorKind::kTransport) {
       Error unreachable =
           MakeError(Sprintf("unable to connect to %s", {err->url.empty() ? built.url : err->url}));
@@ -187,12 +197,17 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
       unreachable.url = err->url.empty() ? built.url : err->url;
       return unreachable;
     }
-    trace::Logf("Request failed with error: %s, %s", {DescribeError(*err), ResponseText(response)});
+    if (!download) {
+      trace::Logf("Request failed with error: %s, %s",
+                  {DescribeError(*err), ResponseText(response)});
+    }
     return err;
   }
   if (response.status_code < 200 || response.status_code > 299) {
-    trace::Logf("Request responded with unexpected return code %d: %v",
-                {response.status_code, ResponseText(response)});
+    if (!download) {
+      trace::Logf("Request responded with unexpected return code %d: %v",
+                  {response.status_code, ResponseText(response)});
+    }
     Error unexpected =
         MakeError(Sprintf("Received unexpected response code: %d", {response.status_code}));
     unexpected.status_code = response.status_code;
@@ -200,7 +215,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
     return unexpected;
   }
 
-  if (!Tracing()) return std::nullopt;
+  if (download || !Tracing()) return std::nullopt;
   std::string response_dump = rest::DumpResponseHead(response);
   std::string body_text;
   try {

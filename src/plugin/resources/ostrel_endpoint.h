@@ -43,6 +43,10 @@ struct Result {
   std::function<Json()> encode;
   /// A quick decoder of a large body, which may decline (see `rest::Record`).
   std::function<bool(std::string*)> fast = nullptr;
+  /// For a download: a successful answer's body goes here unchanged instead. The request
+  /// then carries the download's headers (see `newRequest`), and neither the request nor
+  /// the answer is written to the trace.
+  std::function<MaybeError(std::string_view)> download = nullptr;
 };
 
 /// A `Result` that decodes into `*out` (reset first) with the record's `model::FromJSON`
@@ -115,9 +119,10 @@ class OstrelEndpoint {
   /// "X-Auth-Refresh-Token", "X-Auth-Resource-Account", "X-Region" (even when empty),
   /// "X-Auth-Resource-Space" when there is a space, "Accept" and "Content-Type"
   /// "application/json", and the infrastructure headers when their values are not empty.
-  /// `body`, when given, is sent as compact JSON.
+  /// `body`, when given, is sent as compact JSON. A `download` carries only
+  /// "Authorization", "X-Auth-Refresh-Token", "X-Auth-Resource-Account" and "X-Region".
   sdk::rest::Request newRequest(const std::string& method, const std::string& path,
-                                const Json* body) const;
+                                const Json* body, bool download = false) const;
 
   /// The REST client over `transport` when set, else over this endpoint's HTTP client,
   /// created on first use with the resource time-out on every phase and kept for the
@@ -136,6 +141,7 @@ class OstrelEndpoint {
   /// with credentials masked. Errors: the service's error record as compact JSON; "unable
   /// to connect to <URL>" when the exchange itself failed; "Received unexpected response
   /// code: <code>" for an error answer with other JSON; the REST layer's errors unchanged.
+  /// Downloads (`Result::download`) take this same path, token renewal included.
   MaybeError makeRequest(const std::string& method, const std::string& path, const Json* body,
                          const Result& result = {});
 

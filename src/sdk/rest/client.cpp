@@ -106,8 +106,10 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
     if (built.header.Has(name)) continue;
     for (const std::string& value : values) built.header.Add(name, value);
   }
-  if (!built.header.Has("Accept")) built.header.Set("Accept", "application/json");
-  if (!built.header.Has("Content-Type")) built.header.Set("Content-Type", "application/json");
+  if (json_headers && !built.header.Has("Accept")) built.header.Set("Accept", "application/json");
+  if (json_headers && !built.header.Has("Content-Type")) {
+    built.header.Set("Content-Type", "application/json");
+  }
 
   HTTPResponse local;
   HTTPResponse* answer = response != nullptr ? response : &local;

@@ -60,9 +60,13 @@ struct Client {
   HTTPClient* http_client = nullptr;
   /// Header values added to every request that has no value for that name yet.
   Header default_header;
+  /// False: "Accept" and "Content-Type" are not added either (a download of a file, not of
+  /// JSON).
+  bool json_headers = true;
 
   /// Builds and sends `request`. Before sending: default headers for names the request
-  /// lacks, then "Accept" and "Content-Type" = "application/json" when absent.
+  /// lacks, then "Accept" and "Content-Type" = "application/json" when absent (unless
+  /// `json_headers` is false).
   /// Status 200–299: with a `success` record the body goes into it — a sink gets the bytes
   /// unchanged, otherwise the first JSON value is decoded (an empty body gives
   /// `ErrEmptyResponseBody`, a decoding failure is returned as is); with none, no error.

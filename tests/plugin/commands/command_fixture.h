@@ -49,6 +49,7 @@ class CommandTest : public ::testing::Test {
     factory.now = [this] { return now; };
     factory.http = &http;
     factory.commander = commander;
+    factory.result = result;
     sdk::cli::App app = plugin::commands::GetCLIApp(factory);
     std::vector<std::string> line{"kube"};
     line.insert(line.end(), args.begin(), args.end());
@@ -67,6 +68,8 @@ class CommandTest : public ::testing::Test {
   FakeHTTP http;
   /// The host-CLI runner the commands get; null is the real one.
   sdk::plugin::CliCommander* commander = nullptr;
+  /// Where the commands write the line a shell evaluates; null: the UI.
+  std::ostream* result = nullptr;
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2017} / 8 / 1} + std::chrono::hours(12);
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "plugin/resources/kube_config_fs.h"
+#include "sdk/trace/trace.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/scoped_env.h"
@@ -87,6 +93,10 @@ TEST(ClusterDirectoryName, RefusesNamesThatLeaveTheBaseDirectory) {
     EXPECT_NE(err->message.find("cannot be used as the name of its configuration directory"),
               std::string::npos);
   }
+  for (const std::string& name : std::vector<std::string>{"a\nb", "a\x1b[2Jb", "a\x7f", "a\xc2\x85",
+                                                          ".kubeConfig-unpack-Ab12Cd"}) {
+    EXPECT_TRUE(CheckClusterDirectoryName(name)) << name;
+  }
   EXPECT_EQ(CheckClusterDirectoryName("../x")->message,
             "The cluster name or ID \"../x\" cannot be used as the name of its configuration "
             "directory.");
@@ -138,7 +148,8 @@ TEST_F(KubeConfigStorage, FailuresKeepThePreviousConfigurationAndLeaveNoArchive)
     std::string body;
     std::string error;
   } cases[] = {
-      {401, "Unauthorized: token expired", "Unauthorized: token expired"},
+      {401, "Unauthorized: token expired",
+       "Error response from server. Status code: 401; message: Unauthorized: token expired"},
       {200, MakeZip({{"kubeConfig-c1/ca.pem", "PEM"}}),
        "Unable to locate kube config in zip archive"},
       {200, MakeZip({{"other/x.yml", "x"}}), "Unable to locate extracted configuration directory"},
@@ -182,10 +193,177 @@ TEST_F(KubeConfigStorage, YamlFormIsPrivateAndReplacedOnlyBySuccess) {
 
   MaybeError err = StoreKubeConfigYAML(endpoint, "c1", base, false, &path);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->message, "gone");
+  EXPECT_EQ(err->message, "Error response from server. Status code: 404; message: gone");
   EXPECT_EQ(ReadFile(base + "/c1/kube-config-c1.yml"), "first");
   EXPECT_EQ(Tree(base), (std::vector<std::string>{"c1", "c1-admin", "c1-admin/kube-config-c1.yml",
                                                   "c1/kube-config-c1.yml"}));
+}
+
+// Keeps what is traced for the test's lifetime.
+class TraceCapture : public sdk::trace::Printer {
+ public:
+  explicit TraceCapture(std::string* out) : out_(out) {}
+  void Print(std::initializer_list<FmtArg> values) override {
+    *out_ += sdk::trace::SprintValues(values) + "\n";
+  }
+  void Printf(std::string_view format, std::initializer_list<FmtArg> values) override {
+    *out_ += Sprintf(format, values) + "\n";
+  }
+  void Println(std::initializer_list<FmtArg> values) override {
+    *out_ += sdk::trace::SprintlnValues(values);
+  }
+
+ private:
+  std::string* out_;
+};
+
+TEST_F(KubeConfigStorage, AnExpiredTokenIsRenewedBeforeTheDownloadAndNothingIsDumped) {
+  const auto now = static_cast<long long>(std::time(nullptr));
+  context.iam_token = "Bearer " + test::MakeJWT({{"exp", now - 60}});
+  endpoint.access_token = context.iam_token;
+  const std::string fresh = "Bearer " + test::MakeJWT({{"exp", now + 3600}});
+  context.refresh_iam = [fresh](std::string* token) -> MaybeError {
+    *token = fresh;
+    return std::nullopt;
+  };
+  std::vector<std::chrono::milliseconds> sleeps;
+  endpoint.sleep = [&sleeps](std::chrono::milliseconds d) { sleeps.push_back(d); };
+  std::string traced;
+  sdk::trace::SetLogger(std::make_unique<TraceCapture>(&traced));
+  http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive());
+  http.On("GET", "/v1/clusters/c1/config/admin?format=yaml", 200, "secret-yaml");
+
+  std::string path;
+  MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+  MaybeError yaml_err = StoreKubeConfigYAML(endpoint, "c1", base, true, &path);
+  sdk::trace::SetLogger(nullptr);
+  ASSERT_FALSE(err) << err->message;
+  ASSERT_FALSE(yaml_err) << yaml_err->message;
+  EXPECT_EQ(context.refresh_iam_calls, 1);
+  EXPECT_EQ(sleeps.size(), 1u);
+  ASSERT_EQ(http.requests.size(), 2u);
+  for (const auto& request : http.requests) {
+    EXPECT_EQ(request.header.Get("Authorization"), fresh);
+    EXPECT_EQ(request.header.Fields().size(), 4u);  // no Accept, Content-Type or space
+  }
+  EXPECT_NE(traced.find("Downloading binary from /clusters/c1/config to " + base + "/kubeConfig-"),
+            std::string::npos)
+      << traced;
+  EXPECT_NE(traced.find("The IAM token is expired, attempting to refresh"), std::string::npos);
+  for (const char* hidden :
+       {"REQUEST:", "RESPONSE:", "Request URL", "secret-yaml", "apiVersion", fresh.c_str() + 7}) {
+    EXPECT_EQ(traced.find(hidden), std::string::npos) << hidden << "\n" << traced;
+  }
+}
+
+TEST_F(KubeConfigStorage, TheServiceErrorRecordIsTheErrorAsForAnyCall) {
+  http.On("GET", "/v1/clusters/c1/config", 404,
+          R"({"incidentID":"i-1","code":"E0006","description":"Not found.","type":"x"})");
+  http.On("GET", "/v1/clusters/c1/config", 409, R"({"description":"no incident"})");
+  std::string path;
+  MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message,
+            R"({"incidentID":"i-1","code":"E0006","description":"Not found.","type":"x"})");
+  err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "Received unexpected response code: 409");
+  EXPECT_TRUE(Tree(base).empty());
+}
+
+TEST_F(KubeConfigStorage, OneStepSwapOrTheOldOrderWhereTheSystemRefusesIt) {
+  struct Case {
+    int exchange_error;
+    bool stored;
+  } cases[] = {{0, true}, {EINVAL, true}, {ENOSYS, true}, {EXDEV, false}};
+  WriteFile(base + "/c1/kube-config-c1.yml", "previous");
+  std::string last_pem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exchange_error);
+    std::string pem = "e" + std::to_string(c.exchange_error) + ".pem";
+    SetExchangeErrorForTesting(c.exchange_error);
+    http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive("kube-config-c1.yml", pem));
+    std::string path;
+    MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+    SetExchangeErrorForTesting(0);
+    std::vector<std::string> tree = Tree(base);
+    if (c.stored) {
+      ASSERT_FALSE(err) << err->message;
+      last_pem = pem;
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->message,
+                "Unable to extract config archive to desired location: " + base + "/c1");
+    }
+    EXPECT_EQ(tree, (std::vector<std::string>{"c1", "c1/" + last_pem, "c1/kube-config-c1.yml"}));
+  }
+  EXPECT_EQ(ReadFile(base + "/c1/kube-config-c1.yml"), "apiVersion: v1\n");
+}
+
+TEST_F(KubeConfigStorage, TemporariesHaveUniqueNames) {
+  fs::create_directories(base);
+  std::string a, b;
+  ASSERT_FALSE(CreateUniqueFile(base, "kubeConfig-", ".zip", &a));
+  ASSERT_FALSE(CreateUniqueFile(base, "kubeConfig-", ".zip", &b));
+  EXPECT_NE(a, b);
+  for (const std::string& path : {a, b}) {
+    std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(name.size(), std::string("kubeConfig-XXXXXX.zip").size()) << name;
+    EXPECT_EQ(name.rfind("kubeConfig-", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".zip") << name;
+    EXPECT_EQ(Mode(path), 0600u);
+  }
+}
+
+void Age(const std::string& path, int seconds) {
+  struct timeval times[2];
+  ::gettimeofday(&times[0], nullptr);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
+}
+
+TEST_F(KubeConfigStorage, LeftoversOlderThanAMinuteAreSweptByTheNextRun) {
+  // What interrupted runs leave, and what is not theirs.
+  const std::vector<std::string> old_files = {"kubeConfig-1234.zip", "kubeConfig-a1B2c3.zip"};
+  const std::vector<std::string> old_dirs = {".kubeConfig-unpack-x1Y2z3"};
+  const std::vector<std::string> kept = {
+      "kubeConfig-young1.zip",           // a run still going on
+      ".kubeConfig-unpack-young1",       // the same
+      "other",                           // a cluster's directory
+      ".kubeConfig-unpack-longer-name",  // not a name we give
+      "kubeConfig-old.txt",
+  };
+  for (const std::string& name : old_files) WriteFile(base + "/" + name, "zip");
+  for (const std::string& name : old_dirs)
+    WriteFile(base + "/" + name + "/kubeConfig-c1/k.yml", "k");
+  WriteFile(base + "/kubeConfig-young1.zip", "zip");
+  WriteFile(base + "/.kubeConfig-unpack-young1/previous/k.yml", "k");
+  WriteFile(base + "/other/k.yml", "k");
+  WriteFile(base + "/.kubeConfig-unpack-longer-name/k.yml", "k");
+  WriteFile(base + "/kubeConfig-old.txt", "k");
+  WriteFile(base + "/c1/.kube-config-Ab12Cd", "partial yaml");
+  WriteFile(base + "/c1/.kube-config-young1", "partial yaml");
+  for (const char* name :
+       {"kubeConfig-1234.zip", "kubeConfig-a1B2c3.zip", ".kubeConfig-unpack-x1Y2z3", "other",
+        ".kubeConfig-unpack-longer-name", "kubeConfig-old.txt", "c1/.kube-config-Ab12Cd"}) {
+    Age(base + "/" + name, 120);
+  }
+  Age(base + "/kubeConfig-young1.zip", 50);
+
+  http.On("GET", "/v1/clusters/c2/config", 200, ConfigArchive());
+  std::string path;
+  ASSERT_FALSE(StoreKubeConfig(endpoint, "c2", base, false, &path));
+  for (const std::string& name : old_files) EXPECT_FALSE(fs::exists(base + "/" + name)) << name;
+  for (const std::string& name : old_dirs) EXPECT_FALSE(fs::exists(base + "/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(base + "/" + name)) << name;
+  // A cluster directory is only swept by a YAML download into it.
+  EXPECT_TRUE(fs::exists(base + "/c1/.kube-config-Ab12Cd"));
+
+  http.On("GET", "/v1/clusters/c1/config?format=yaml", 200, "yaml");
+  ASSERT_FALSE(StoreKubeConfigYAML(endpoint, "c1", base, false, &path));
+  EXPECT_EQ(Tree(base + "/c1"),
+            (std::vector<std::string>{".kube-config-young1", "kube-config-c1.yml"}));
 }
 
 class Unpacking : public KubeConfigStorage {
@@ -208,6 +386,14 @@ TEST_F(Unpacking, EntriesOutsideTheDestinationAreRefusedAndNotWritten) {
       {{"a\\..\\..\\x", "x"}, "Refusing archive entry \"a\\\\..\\\\..\\\\x\": it would be "},
       {{"link", "/etc/passwd", 0120777},
        "Refusing archive entry \"link\": symbolic links are not unpacked"},
+      {{"kubeConfig-c1/a\nb.yml", "x"},
+       "Refusing archive entry \"kubeConfig-c1/a\\nb.yml\": its name holds control characters"},
+      {{"kubeConfig-c1/a\rb.yml", "x"},
+       "Refusing archive entry \"kubeConfig-c1/a\\rb.yml\": its name holds control characters"},
+      {{"kubeConfig-c1/a\tb.yml", "x"}, "Refusing archive entry \"kubeConfig-c1/a\\tb.yml\": its "},
+      {{"kubeConfig-c1/a\x7f.yml", "x"},
+       "Refusing archive entry \"kubeConfig-c1/a\x7f.yml\": its "},
+      {{"kubeConfig-c1/a\xc2\x9b.yml", "x"}, "Refusing archive entry \"kubeConfig-c1/a"},
   };
   for (const Case& c : cases) {
     MaybeError err = UnzipBytes(MakeZip({c.entry}));

@@ -279,6 +279,19 @@ TEST_F(ClientTest, DefaultsNeverReplaceTheRequestsOwnHeaders) {
   EXPECT_EQ(Seen("Content-Type"), "application/json");
 }
 
+TEST_F(ClientTest, WithoutJSONHeadersNoAcceptOrContentTypeIsAdded) {
+  Answer(200, "PK");
+  client_.json_headers = false;
+  Request request = NewAnswerRequest();
+  request.Set("X-Region", "r");
+  std::string body;
+  ASSERT_FALSE(client_.Do(request, Record::Bytes(&body)));
+  EXPECT_EQ(body, "PK");
+  EXPECT_EQ(Seen("Accept"), "");
+  EXPECT_EQ(Seen("Content-Type"), "");
+  EXPECT_EQ(Seen("X-Region"), "r");
+}
+
 TEST_F(ClientTest, FormRequestIsSentFormEncoded) {
   Answer(200, "{}");
   Request request = NewAnswerRequest();

@@ -40,10 +40,18 @@ void ClusterConfig(Invocation& in);
 MaybeError DeleteCluster(Invocation& in, const std::string& name);
 
 /// The shell line that points kubectl at the configuration file `path`, for the operating
-/// system `os` ("windows", "linux", ...): on Windows "SET KUBECONFIG=..." for the command
-/// shell, or "export KUBECONFIG=..." with a POSIX-style path when `shell_set` (a POSIX
-/// shell runs there); elsewhere "export KUBECONFIG=...". A path with a blank is quoted.
-std::string KubeconfigLine(const std::string& path, const std::string& os, bool shell_set);
+/// system `os` ("windows", "linux", ...), safe for the shell to evaluate: on Windows "SET
+/// KUBECONFIG=..." for the command shell, or "export KUBECONFIG=..." with a POSIX-style
+/// path when `shell_set` (a POSIX shell runs there); elsewhere "export KUBECONFIG=...".
+/// POSIX form: a path of letters, digits and "/._-+,:@%=" as it is, in double quotes when
+/// it also holds a blank; any other character puts the whole path in single quotes, each
+/// "'" written "'\''". Command shell form: a path with "&|<>^()" becomes `SET
+/// "KUBECONFIG=path"`, in which they are literal; otherwise the path as it is, in double
+/// quotes when it holds a blank. Refused, with an error naming the path: control
+/// characters (a line must stay one line) and, for the command shell, "%", "!" and '"',
+/// which it would expand or end the quotes with.
+MaybeError KubeconfigLine(const std::string& path, const std::string& os, bool shell_set,
+                          std::string* line);
 
 /// The operating system this program was built for, as `KubeconfigLine` names it.
 std::string BuildOS();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/commands/cluster/cluster.h"
@@ -70,6 +71,54 @@ std::string Quoted(const std::string& path) {
   return path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
 }
 
+// Characters that a POSIX shell takes literally in an unquoted word. "~" is not among them:
+// it expands after the "=" and ":" of an assignment.
+bool PlainForShell(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         std::string_view("/._-+,:@%=").find(ch) != std::string_view::npos;
+}
+
+// True when `text` holds a character that the shell would not take literally, a blank
+// aside.
+bool SpecialForShell(const std::string& text) {
+  for (char ch : text) {
+    if (ch != ' ' && !PlainForShell(ch)) return true;
+  }
+  return false;
+}
+
+// Single quotes keep every character literal in a POSIX shell; a quote itself is closed,
+// escaped and reopened.
+std::string SingleQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\'') {
+      out += "'\\''";
+    } else {
+      out += ch;
+    }
+  }
+  return out + "'";
+}
+
+// A Windows path as a POSIX-style shell there reads it: forward slashes, a leading slash
+// and no drive colon.
+std::string PosixStyle(std::string text) {
+  for (char& ch : text)
+    if (ch == '\\') ch = '/';
+  text = "/" + text;
+  size_t colon = text.find(':');
+  if (colon != std::string::npos) text.erase(colon, 1);
+  return text;
+}
+
+Error Unwritable(const std::string& path) {
+  return MakeError(
+      Sprintf("The configuration was stored at %q, but that path cannot be written safely into "
+              "the KUBECONFIG line.",
+              {path}));
+}
+
 }  // namespace
 
 std::string BuildOS() {
@@ -82,16 +131,29 @@ std::string BuildOS() {
 #endif
 }
 
-std::string KubeconfigLine(const std::string& path, const std::string& os, bool shell_set) {
-  if (os != "windows") return "export KUBECONFIG=" + Quoted(CleanElements(path, '/'));
-  std::string text = Quoted(CleanWindowsPath(path));
-  if (!shell_set) return "SET KUBECONFIG=" + text;
-  for (char& ch : text)
-    if (ch == '\\') ch = '/';
-  text = "/" + text;
-  size_t colon = text.find(':');
-  if (colon != std::string::npos) text.erase(colon, 1);
-  return "export KUBECONFIG=" + text;
+MaybeError KubeconfigLine(const std::string& path, const std::string& os, bool shell_set,
+                          std::string* line) {
+  if (resources::HasControlCharacters(path)) return Unwritable(path);
+  if (os != "windows") {
+    std::string clean = CleanElements(path, '/');
+    *line = "export KUBECONFIG=" + (SpecialForShell(clean) ? SingleQuoted(clean) : Quoted(clean));
+    return std::nullopt;
+  }
+  std::string clean = CleanWindowsPath(path);
+  if (shell_set) {
+    std::string text = PosixStyle(clean);
+    *line = "export KUBECONFIG=" +
+            (SpecialForShell(text) ? SingleQuoted(text) : PosixStyle(Quoted(clean)));
+    return std::nullopt;
+  }
+  // cmd expands "%" and "!" even inside double quotes, and a '"' would end them.
+  if (clean.find_first_of("%!\"") != std::string::npos) return Unwritable(path);
+  if (clean.find_first_of("&|<>^()") != std::string::npos) {
+    *line = "SET \"KUBECONFIG=" + clean + "\"";
+  } else {
+    *line = "SET KUBECONFIG=" + Quoted(clean);
+  }
+  return std::nullopt;
 }
 
 void ClusterConfig(Invocation& in) {
@@ -108,6 +170,11 @@ void ClusterConfig(Invocation& in) {
   MaybeError err = yaml ? resources::StoreKubeConfigYAML(in.endpoint, name, directory, admin, &path)
                         : resources::StoreKubeConfig(in.endpoint, name, directory, admin, &path);
   if (err) FailWithError(err->message, ui);
+  std::string line;
+  if (MaybeError line_err =
+          KubeconfigLine(path, BuildOS(), std::getenv("SHELL") != nullptr, &line)) {
+    FailWithError(line_err->message, ui);
+  }
 
   if (!export_only) {
     ui.Ok();
@@ -117,8 +184,12 @@ void ClusterConfig(Invocation& in) {
     ui.Say("");
   }
   sdk::trace::Logf("Current OS version detected: %s", {BuildOS()});
-  ui.Say("%s", {sdk::terminal::CommandColor(
-                   KubeconfigLine(path, BuildOS(), std::getenv("SHELL") != nullptr))});
+  if (in.f.result == nullptr) {
+    ui.Say("%s", {sdk::terminal::CommandColor(line)});
+    return;
+  }
+  *in.f.result << sdk::terminal::CommandColor(line) << '\n';
+  in.f.result->flush();
 }
 
 }  // namespace tq::plugin::commands::cluster
