@@ -205,6 +205,12 @@ constexpr char kDeadProxy[] = "http://127.0.0.1:9";
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env,
                                    const std::optional<std::string>& input) const {
+  return RunProcess(RunSpec(args, env, input));
+}
+
+ProcessSpec EmulatorSession::RunSpec(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env,
+                                     const std::optional<std::string>& input) const {
   ProcessSpec spec;
   spec.program = BuiltProgram("tessaro");
   spec.args = args;
@@ -227,7 +233,7 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
   for (const auto& [name, value] : env) spec.env[name] = value;
   spec.stdin_text = input;
   spec.timeout_seconds = 30;
-  return RunProcess(spec);
+  return spec;
 }
 
 Json EmulatorSession::ReadJSONFile(const std::string& path) {

@@ -78,6 +78,10 @@ class EmulatorSession {
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {},
                     const std::optional<std::string>& input = std::nullopt) const;
+  /// What `Run` runs, for a test that changes more of it.
+  ProcessSpec RunSpec(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::optional<std::string>& input = std::nullopt) const;
 
   /// The emulator.
   EmulatorProcess& emulator() { return emulator_; }
