@@ -269,6 +269,11 @@ TEST_F(BadDayFiles, SettingsThatCannotBeSavedFailTheCommandThatChangesThem) {
             "Insecure argument present...\nSetting the API endpoint to " + url + "...\n" + failed);
   EXPECT_EQ(r.exit_status, 1);
 
+  // The endpoint is validated (and unchanged) before init stores its own settings.
+  r = RunIn(home, {"init", "--host", url, "--insecure"});
+  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url + "\nOK\n" + failed);
+  EXPECT_EQ(r.exit_status, 1);
+
   // Reading commands do not write and still work.
   r = RunIn(home, {"region"});
   EXPECT_EQ(r.exit_status, 0) << r.out;
