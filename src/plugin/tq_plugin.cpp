@@ -13,6 +13,7 @@
 #include "sdk/configuration/core_config/core_config.h"
 #include "sdk/plugin/entry.h"
 #include "sdk/terminal/color.h"
+#include "sdk/terminal/standard_output.h"
 
 namespace tq::plugin {
 namespace {
@@ -60,22 +61,30 @@ MaybeError TqPlugin::GetMetadata(sdk::plugin::PluginMetadata* out) {
 }
 
 int Main(int argc, char** argv, const PreparedMetadata* prepared) {
+  const bool stdout_closed = sdk::terminal::ReserveStandardDescriptors();
   DynamicBuildNumber = PluginBuildNumber;
   if (auto err = StartUp()) {
     std::cerr << err->message << "\n";
     return 2;
   }
+  const bool metadata = argc == 2 && std::strcmp(argv[1], sdk::plugin::kSendMetadata) == 0;
   // The document depends only on the build number, set just above, and on the catalogue
   // of `T`; building and encoding it would cost more than the rest of the process.
-  if (prepared != nullptr && argc == 2 && std::strcmp(argv[1], sdk::plugin::kSendMetadata) == 0) {
+  if (prepared != nullptr && metadata) {
     if (const PreparedMetadata* p = FindPreparedMetadata(prepared, i18n::CurrentT().path)) {
       std::fwrite(p->document, 1, p->size, stdout);
       std::fflush(stdout);
       return 0;
     }
   }
+  sdk::terminal::StandardOutput out(stdout_closed);
   TqPlugin plugin;
-  return sdk::plugin::Start(plugin, argc, argv);
+  int status = sdk::plugin::Start(plugin, argc, argv);
+  // The host reads the metadata as it gets it; a command's lost output is a failure.
+  int lost = out.Finish();
+  if (lost == 0 || metadata) return status;
+  std::cerr << kPluginName << ": cannot write to standard output: " << std::strerror(lost) << "\n";
+  return status == 0 ? 1 : status;
 }
 
 }  // namespace tq::plugin

@@ -150,6 +150,7 @@ sdk::plugin::VersionType getLatestPluginVersion(sdk::plugin::PluginContext& cont
       sdk::plugin::VersionType parsed;
       if (!versions.empty() && !getVersion(versions.back(), &parsed)) {
         latest = parsed;
+        // A lookup that cannot be saved is only made again by the next command.
         (void)resources::SetConfig(keys.version, versions.back(), config);
         (void)resources::SetConfig(keys.checked, resources::FormatRFC3339(Clock::now()), config);
         (void)resources::SetConfig(keys.informed, "", config);
@@ -175,6 +176,8 @@ bool messagePrintedRecently(sdk::plugin::PluginContext& context, int kind) {
   if (!stored.empty()) {
     if (auto then = ParseRFC3339(stored); then && SecondsSince(*then) < period) return true;
   }
+  // Unsaved, the reminder or message is shown again by the next command; nothing else
+  // depends on it.
   (void)resources::SetConfig(key, resources::FormatRFC3339(Clock::now()), config);
   return false;
 }

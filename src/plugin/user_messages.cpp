@@ -50,6 +50,8 @@ std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context)
   resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");
   if (endpoint.GetMessages(&messages)) return {};
 
+  // The cache only spares a request: an entry that cannot be saved is asked for again by
+  // the next command, so its write errors are not the command's failure.
   (void)resources::SetConfig(
       resources::UserMessagesExpiresAtKey,
       resources::FormatRFC3339(Clock::now() +

@@ -205,9 +205,15 @@ constexpr char kDeadProxy[] = "http://127.0.0.1:9";
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env,
                                    const std::optional<std::string>& input) const {
+  return RunProcess(RunSpec(args, env, input));
+}
+
+ProcessSpec EmulatorSession::RunSpec(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env,
+                                     const std::optional<std::string>& input) const {
   ProcessSpec spec = Spec(BuiltProgram("tessaro"), args, env);
   spec.stdin_text = input;
-  return RunProcess(spec);
+  return spec;
 }
 
 ProcessResult EmulatorSession::RunProgram(const std::string& program,

@@ -78,6 +78,10 @@ class EmulatorSession {
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {},
                     const std::optional<std::string>& input = std::nullopt) const;
+  /// What `Run` runs, for a test that changes more of it.
+  ProcessSpec RunSpec(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::optional<std::string>& input = std::nullopt) const;
   /// `Run` with `program` (a path, or a name on PATH such as a shell that runs `tessaro`
   /// itself, found in TQ=BuiltProgram("tessaro")) in place of `tessaro`, in `working_dir`
   /// when not empty, killed after `timeout_seconds`.

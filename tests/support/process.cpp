@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -62,13 +63,16 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
   return out;
 }
 
-// The child side between fork and exec: only async-signal-safe calls.
+// The child side between fork and exec: only async-signal-safe calls. A negative
+// `out_fd` leaves standard output closed.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, int status_fd, const char* dir,
-                            const char* path, char* const* argv, char* const* envp) {
+                            int user, const char* path, char* const* argv, char* const* envp) {
   // An ignored SIGPIPE would survive exec and change how the child handles closed pipes.
   signal(SIGPIPE, SIG_DFL);
-  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-      (dir && chdir(dir) != 0)) {
+  if (out_fd < 0) close(1);
+  if (dup2(in_fd, 0) < 0 || (out_fd >= 0 && dup2(out_fd, 1) < 0) || dup2(err_fd, 2) < 0 ||
+      (dir && chdir(dir) != 0) ||
+      (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))) {
     int e = errno;
     (void)!write(status_fd, &e, sizeof e);
     _exit(127);
@@ -97,7 +101,19 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   auto close_all = [&] {
     for (int* p : {in, out, err, status}) CloseFd(p[0]), CloseFd(p[1]);
   };
-  if (!MakePipe(in) || !MakePipe(out) || !MakePipe(err) || !MakePipe(status)) {
+  bool out_ok = true;
+  if (spec.stdout_file.empty()) {
+    out_ok = MakePipe(out);
+  } else if (spec.stdout_file != "-") {
+    out[1] = open(spec.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+    out_ok = out[1] >= 0;
+  }
+  if (!out_ok) {
+    result.start_error = "cannot open " + spec.stdout_file + ": " + std::strerror(errno);
+    close_all();
+    return result;
+  }
+  if (!MakePipe(in) || !MakePipe(err) || !MakePipe(status)) {
     result.start_error = std::string("cannot create pipes: ") + std::strerror(errno);
     close_all();
     return result;
@@ -110,8 +126,8 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   if (pid == 0)
     ExecChild(in[0], out[1], err[1], status[1],
-              spec.working_dir.empty() ? nullptr : spec.working_dir.c_str(), path.c_str(),
-              argv.data(), envp.data());
+              spec.working_dir.empty() ? nullptr : spec.working_dir.c_str(), spec.user,
+              path.c_str(), argv.data(), envp.data());
 
   CloseFd(in[0]);
   CloseFd(out[1]);

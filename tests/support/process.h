@@ -23,6 +23,11 @@ struct ProcessSpec {
   std::optional<std::string> stdin_text;
   /// Working directory of the child; empty keeps this process's.
   std::string working_dir;
+  /// The child's standard output: captured into `ProcessResult::out` when empty, else this
+  /// file opened for writing ("/dev/full", say); "-" starts the child with it closed.
+  std::string stdout_file;
+  /// When not negative, the child runs as this user and group number (needs root).
+  int user = -1;
   /// The child is killed (SIGKILL) when it runs longer than this; a safety net against
   /// hangs, not a measurement.
   int timeout_seconds = 30;

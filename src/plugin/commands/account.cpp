@@ -34,6 +34,7 @@ bool isDedicated(sdk::plugin::PluginContext& context, sdk::terminal::UI&,
         {"An error occurred while checking if the config is dedicated " + err->message});
     dedicated = false;
   }
+  // A cache: an answer that cannot be saved is asked for again by the next command.
   (void)resources::SetConfig(resources::IsDedicatedKey, dedicated ? "true" : "false", config);
   return dedicated;
 }

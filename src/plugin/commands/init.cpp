@@ -1,6 +1,7 @@
 #include "plugin/commands/init.h"
 
 #include "plugin/commands/endpoint_validation.h"
+#include "plugin/commands/failure.h"
 #include "plugin/resources/config.h"
 #include "plugin/resources/settings.h"
 #include "sdk/trace/trace.h"
@@ -13,10 +14,13 @@ void RunInit(Invocation& in) {
   bool insecure = in.c.Bool("insecure");
   ValidateOstrelEndpoint(in.f.context, in.ui(), host, insecure, /*silent=*/false);
 
+  // Unsaved, the next command would forget the endpoint or keep the old region: the
+  // command fails instead.
   sdk::plugin::PluginConfig& config = in.f.context.PluginConfig();
-  (void)resources::SetConfig(resources::ManualInitKey, "true", config);
-  (void)resources::SetConfig(resources::IsDedicatedKey, "", config);
-  (void)config.Erase(resources::RegionKey);
+  MaybeError err = resources::SetConfig(resources::ManualInitKey, "true", config);
+  if (!err) err = resources::SetConfig(resources::IsDedicatedKey, "", config);
+  if (!err) err = config.Erase(resources::RegionKey);
+  if (err) FailWithError(err->message, in.ui());
   sdk::trace::Log({"unsetting the stored region as init was ran manually"});
 }
 

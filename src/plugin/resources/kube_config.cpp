@@ -70,12 +70,20 @@ Error SystemError(const char* op, const std::string& path, int err) {
 
 // Creates `path` and its missing parents, each with `mode`; existing ones are left as
 // they are.
-void MakeDirs(const std::string& path, mode_t mode) {
+MaybeError MakeDirs(const std::string& path, mode_t mode) {
   std::error_code ec;
-  if (path.empty() || fs::is_directory(path, ec)) return;
+  if (path.empty() || fs::is_directory(path, ec)) return std::nullopt;
   fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty() && parent != fs::path(path)) MakeDirs(parent.string(), mode);
-  ::mkdir(path.c_str(), mode);
+  if (!parent.empty() && parent != fs::path(path)) {
+    if (MaybeError err = MakeDirs(parent.string(), mode)) return err;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int e = errno;
+    // Made by another process meanwhile.
+    if (e == EEXIST && fs::is_directory(path, ec)) return std::nullopt;
+    return SystemError("mkdir", path, e);
+  }
+  return std::nullopt;
 }
 
 void RemoveAll(const std::string& path) {
@@ -213,10 +221,7 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
     return MakeError(Sprintf("Refusing archive entry %q: it names no file", {name}));
   }
   std::string target = destination + "/" + relative;
-  if (is_dir) {
-    MakeDirs(target, kPrivateDir);
-    return std::nullopt;
-  }
+  if (is_dir) return MakeDirs(target, kPrivateDir);
 
   if ((st.valid & ZIP_STAT_SIZE) && st.size > max_bytes - std::min(*total, max_bytes)) {
     return MakeError(Sprintf("The configuration archive unpacks to more than %d bytes",
@@ -225,7 +230,7 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
   // The owner's bits of the archive are kept; group and others get nothing.
   mode_t file_mode = mode & 0700;
   if (file_mode == 0) file_mode = kPrivateFile;
-  MakeDirs(fs::path(target).parent_path().string(), kPrivateDir);
+  if (MaybeError err = MakeDirs(fs::path(target).parent_path().string(), kPrivateDir)) return err;
 
   zip_file_t* entry = zip.fopen_index(archive, index, 0);
   if (entry == nullptr) return MakeError(ZipError(zip, archive));
@@ -314,10 +319,7 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
     zip.error_fini(&error);
     return err;
   }
-  MakeDirs(destination, kPrivateDir);
-  std::error_code ec;
-  MaybeError err;
-  if (!fs::is_directory(destination, ec)) err = SystemError("mkdir", destination, ENOENT);
+  MaybeError err = MakeDirs(destination, kPrivateDir);
   uint64_t total = 0;
   zip_int64_t count = zip.get_num_entries(za, 0);
   for (zip_int64_t i = 0; !err && i < count; ++i) {
@@ -331,7 +333,7 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
 MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
                            const std::string& base, bool admin, std::string* path) {
   if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
-  MakeDirs(base, kPrivateDir);
+  if (MaybeError err = MakeDirs(base, kPrivateDir)) return err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
 
   std::string resource = "/clusters/" + cluster + "/config" + (admin ? "/admin" : "");
@@ -378,7 +380,7 @@ MaybeError StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& clus
   std::string resource =
       "/clusters/" + cluster + "/config" + (admin ? "/admin" : "") + "?format=yaml";
   std::string dir = TargetDirectory(base, cluster, admin);
-  MakeDirs(dir, kPrivateDir);
+  if (MaybeError err = MakeDirs(dir, kPrivateDir)) return err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
   RemoveStaleLeftovers(dir, IsYAMLLeftover);
   std::string file = dir + "/kube-config-" + cluster + ".yml";

@@ -11,14 +11,15 @@ namespace {
 
 // The command mode after the metadata: builds the host session for the plug-in's
 // directory, rebinds the SDK translation function to the session's locale and hands the
-// arguments to `plugin.Run`. The host configuration is first read here, before any
-// command runs, so a broken host file ends the process with status 2.
+// arguments to `plugin.Run`. Both host files are first read here, before any command
+// runs, so a broken one ends the process with status 2 whatever the command.
 int RunCommandMode(Plugin& plugin, const std::string& plugin_name,
                    const std::vector<std::string>& args, std::ostream& err) {
   std::shared_ptr<PluginContext> context = GetPluginContext(plugin_name);
   std::string locale;
   try {
     locale = context->Locale();
+    (void)context->APIEndpoint();
   } catch (const CommandStop& stop) {
     err << stop.text() << "\n";
     return 2;

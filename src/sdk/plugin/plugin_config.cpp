@@ -1,5 +1,6 @@
 #include "sdk/plugin/plugin_config.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -215,14 +216,17 @@ class FilePluginConfig : public PluginConfig {
 
   MaybeError Erase(const std::string& key) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    EnsureLoaded();
+    LoadLocked();
     data_.erase(key);
     return Save(key, std::nullopt);
   }
 
   std::optional<Json> Get(const std::string& key) const override {
+    if (!loaded_.load(std::memory_order_acquire)) {
+      std::unique_lock<std::shared_mutex> lock(mu_);
+      const_cast<FilePluginConfig*>(this)->LoadLocked();
+    }
     std::shared_lock<std::shared_mutex> lock(mu_);
-    EnsureLoaded();
     auto it = data_.find(key);
     if (it == data_.end()) return std::nullopt;
     return it->second;
@@ -230,7 +234,7 @@ class FilePluginConfig : public PluginConfig {
 
   MaybeError Set(const std::string& key, const Json& value) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    EnsureLoaded();
+    LoadLocked();
     auto it = data_.find(key);
     // A value the file already holds leaves it alone: no rewrite, no fsync.
     if (!unsaved_ && it != data_.end() && it->second.dump() == value.dump()) return std::nullopt;
@@ -239,10 +243,13 @@ class FilePluginConfig : public PluginConfig {
   }
 
  private:
-  // Readers share the lock, so the once-flag keeps the load to one of them. A failed load
-  // throws, leaves the flag unset and the file untouched.
-  void EnsureLoaded() const {
-    std::call_once(once_, [this] { const_cast<FilePluginConfig*>(this)->Load(); });
+  // Under the exclusive lock. A failed load throws, leaves the file untouched and the load
+  // to be tried again. No std::call_once: a throw out of it unwinds through the C
+  // library's pthread_once.
+  void LoadLocked() {
+    if (loaded_.load(std::memory_order_relaxed)) return;
+    Load();
+    loaded_.store(true, std::memory_order_release);
   }
 
   void Load() {
@@ -305,7 +312,7 @@ class FilePluginConfig : public PluginConfig {
   configuration::DiskPersistor persistor_;
   std::string lock_path_;
   mutable std::shared_mutex mu_;
-  mutable std::once_flag once_;
+  std::atomic<bool> loaded_{false};
   std::map<std::string, Json> data_;
   bool unsaved_ = false;  // a failed save left the file behind `data_`
 };

@@ -30,6 +30,8 @@ struct Transfer {
   bool awaiting_headers = true;
   bool headers_done = false;
   bool header_timeout_fired = false;
+  // A callback ran out of memory; nothing may be thrown through libcurl's C frames.
+  bool out_of_memory = false;
 };
 
 // Room for the whole body as announced (a compressed body's length is a first guess), plus
@@ -45,15 +47,20 @@ void ReserveBody(const Transfer& transfer) {
   AdviseHugePages(transfer.response->body.data(), transfer.response->body.capacity());
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (transfer->response->body.empty()) ReserveBody(*transfer);
-  if (transfer->max_body != 0 && transfer->response->body.size() + n > transfer->max_body) {
-    transfer->too_large = true;
-    return 0;  // anything but `n` ends the transfer
+  try {
+    if (transfer->response->body.empty()) ReserveBody(*transfer);
+    if (transfer->max_body != 0 && transfer->response->body.size() + n > transfer->max_body) {
+      transfer->too_large = true;
+      return 0;  // anything but `n` ends the transfer
+    }
+    transfer->response->body.append(data, n);
+  } catch (...) {  // only an allocation can fail here
+    transfer->out_of_memory = true;
+    return 0;
   }
-  transfer->response->body.append(data, n);
   return n;
 }
 
@@ -64,10 +71,8 @@ std::string TrimLine(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
+size_t ReadHeaderLine(Transfer* transfer, std::string_view line) {
   HTTPResponse* response = transfer->response;
-  std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     // A new status line: an interim or redirect answer's headers are dropped.
     size_t space = line.find(' ');
@@ -98,14 +103,24 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
-int OnPrerequest(void* user, char*, char*, int, int) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    return ReadHeaderLine(transfer, std::string_view(data, size * count));
+  } catch (...) {  // only an allocation can fail here
+    transfer->out_of_memory = true;
+    return 0;  // anything but the line's length ends the transfer
+  }
+}
+
+int OnPrerequest(void* user, char*, char*, int, int) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->request_sent = Clock::now();
   transfer->awaiting_headers = true;
   return CURL_PREREQFUNC_OK;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->header_timeout.count() > 0 && transfer->awaiting_headers &&
       Clock::now() - transfer->request_sent > transfer->header_timeout) {
@@ -435,6 +450,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   std::string reason;
   if (transfer.header_timeout_fired) {
     reason = "net/http: timeout awaiting response headers";
+  } else if (transfer.out_of_memory) {
+    reason = Sprintf("out of memory while reading the answer from %s", {request.url});
   } else if (transfer.too_large) {
     reason = Sprintf("the answer from %s is larger than %d MiB",
                      {request.url, static_cast<long long>(options_.max_body_bytes >> 20)});

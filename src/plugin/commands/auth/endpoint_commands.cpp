@@ -57,19 +57,26 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
                         {{"Endpoint", sdk::terminal::EntityNameColor(endpoint)}})});
 
   sdk::plugin::PluginConfig& config = in.f.context.PluginConfig();
-  (void)SetConfig(resources::SkipSSLValidationKey, in.c.Bool("skip-ssl-validation"), config);
   std::string version = in.c.String("api-version");
-  (void)SetConfig(resources::APIVersionKey,
-                  version.empty() ? resources::DefaultAPIVersion : version, config);
-  (void)SetConfig(resources::OstrelEndpointKey,
-                  endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint, config);
+  MaybeError err =
+      SetConfig(resources::SkipSSLValidationKey, in.c.Bool("skip-ssl-validation"), config);
+  if (!err) {
+    err = SetConfig(resources::APIVersionKey,
+                    version.empty() ? resources::DefaultAPIVersion : version, config);
+  }
+  if (!err) {
+    err = SetConfig(resources::OstrelEndpointKey,
+                    endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint, config);
+  }
+  if (err) FailWithError(err->message, ui);
 
-  if (MaybeError err = resources::ImportConfigFromOstrelAPI(config)) {
+  if (MaybeError failed = resources::ImportConfigFromOstrelAPI(config)) {
     // The endpoint's own key name tells the next run that no endpoint is retained.
-    (void)SetConfig(resources::OstrelEndpointKey,
-                    endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
+    MaybeError reset = SetConfig(resources::OstrelEndpointKey,
+                                 endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
     sdk::trace::Log({"Endpoint is:", endpoint});
-    FailWithError(CouldNotAccessEndpoint(*err), ui);
+    // Left stored, the unreachable endpoint would be used by the next command.
+    FailWithError(reset ? reset->message : CouldNotAccessEndpoint(*failed), ui);
   }
   ui.Ok();
 }
@@ -83,7 +90,8 @@ std::vector<model::Region> ListRegions(Invocation& in) {
 }
 
 void StoreRegion(Invocation& in, const std::string& region) {
-  (void)SetConfig(resources::RegionKey, region, in.f.context.PluginConfig());
+  if (MaybeError err = SetConfig(resources::RegionKey, region, in.f.context.PluginConfig()))
+    FailWithError(err->message, in.ui());
   sdk::trace::Log({"Setting region:", region});
   in.ui().Ok();
 }

@@ -1,5 +1,7 @@
 #include "sdk/configuration/core_config/config_file.h"
 
+#include <mutex>
+
 namespace tq::sdk::configuration::core_config {
 
 ConfigFile::ConfigFile(std::string path, ErrorHandler handler)
@@ -33,16 +35,27 @@ void ConfigFile::Save() {
   if (auto err = persistor_.Save(EncodeForSave())) Report(*err);
 }
 
+// The load runs under the exclusive lock and marks itself done only when it returns: an
+// error handler that throws leaves the file to be loaded again by the next use. No
+// std::call_once here: a throw out of it unwinds through the C library's pthread_once.
+void ConfigFile::LoadLocked() {
+  if (loaded_.load(std::memory_order_relaxed)) return;
+  Load();
+  loaded_.store(true, std::memory_order_release);
+}
+
 void ConfigFile::Read(const std::function<void()>& read) const {
+  if (!loaded_.load(std::memory_order_acquire)) {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    const_cast<ConfigFile*>(this)->LoadLocked();
+  }
   std::shared_lock<std::shared_mutex> lock(mu_);
-  // Readers share the lock, so the once-flag keeps the load to one of them.
-  std::call_once(once_, [this] { const_cast<ConfigFile*>(this)->Load(); });
   read();
 }
 
 void ConfigFile::Write(const std::function<void()>& change) {
   std::unique_lock<std::shared_mutex> lock(mu_);
-  std::call_once(once_, [this] { Load(); });
+  LoadLocked();
   change();
   Save();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
-#include <mutex>
 #include <shared_mutex>
 #include <string>
 
@@ -41,13 +41,14 @@ class ConfigFile {
 
  private:
   void Load();
+  void LoadLocked();
   void Save();
   void Report(const Error& err) const;
 
   DiskPersistor persistor_;
   ErrorHandler handler_;
   mutable std::shared_mutex mu_;
-  mutable std::once_flag once_;
+  std::atomic<bool> loaded_{false};
   // A file that exists but could not be read is never overwritten.
   bool unreadable_ = false;
 };
