@@ -239,7 +239,7 @@ TEST_F(AuthCommands, APIKeyResetAsksFirst) {
   EXPECT_EQ(r.out, question + "n\nFAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   r = session_.Run({"api-key-reset", "-s"}, {}, "");
-  EXPECT_EQ(r.out, question + "\nFAILED\nOperation cancelled\n\n\n");
+  EXPECT_EQ(r.out, question + "FAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(State()["apiKeyResets"], 1);
 

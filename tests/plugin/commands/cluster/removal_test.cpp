@@ -52,7 +52,7 @@ TEST_F(ClusterRm, AnswersDecideStorageAndRemoval) {
        {},
        "y\n",
        std::string(kStorageQuestion) +
-           "y\nRemove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled\n\n",
+           "y\nRemove the cluster? [c1] (Y/N)> FAILED\nOperation cancelled\n\n",
        nullptr},
       {kLite,
        {},
