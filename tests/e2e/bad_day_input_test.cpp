@@ -54,9 +54,10 @@ std::string Nested(int levels) {
 std::string AliasBomb() {
   std::string text = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int i = 1; i < 10; ++i) {
-    text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
-    for (int k = 0; k < 10; ++k) text += (k ? ", *a" : "*a") + std::to_string(i - 1);
-    text += "]\n";
+    const std::string name = std::to_string(i), previous = std::to_string(i - 1);
+    text.append("a").append(name).append(": &a").append(name).append(" [");
+    for (int k = 0; k < 10; ++k) text.append(k ? ", *a" : "*a").append(previous);
+    text.append("]\n");
   }
   return text + "name: c1\n";
 }
@@ -72,6 +73,8 @@ TEST_F(BadDayInput, FileThatIsNoRegularFileOrTooLargeOrTooDeepIsRefused) {
   for (int i = 0; i < 65; ++i) block += std::string(i, ' ') + "k:\n";
   const std::string deep_block = File("deep-block.yml", block + std::string(65, ' ') + "v: 1\n");
   const std::string bomb = File("bomb.yml", AliasBomb());
+  // The mapping, its two keys, "c1" and the list are five values: item 9996, on line 9998,
+  // is the 10001st.
   std::string values = "name: c1\nlist:\n";
   for (int i = 0; i < 10000; ++i) values += "- x\n";
   const std::string many = File("many.yml", values);
@@ -92,7 +95,7 @@ TEST_F(BadDayInput, FileThatIsNoRegularFileOrTooLargeOrTooDeepIsRefused) {
       {deep, deep + " is not usable YAML: line 3: nested deeper than 64 levels"},
       {deep_block, deep_block + " is not usable YAML: line 66: nested deeper than 64 levels"},
       {bomb, bomb + " is not usable YAML: line 4: aliases repeat more than 10000 values"},
-      {many, many + " is not usable YAML: line 10001: more than 10000 values"},
+      {many, many + " is not usable YAML: line 9998: more than 10000 values"},
       {unclosed,
        unclosed + " is not usable YAML: line 2: more than 64 KiB without a complete value"},
   };
