@@ -7,9 +7,11 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "plugin/commands/cli_app.h"
 #include "plugin/commands/endpoint_validation.h"
+#include "plugin/commands/flags.h"
 #include "plugin/commands/helpers.h"
 #include "plugin/models/help_template.h"
 #include "plugin/resources/config.h"
@@ -18,7 +20,9 @@
 #include "plugin/update_reminder.h"
 #include "plugin/user_messages.h"
 #include "sdk/cli/app.h"
+#include "sdk/encoding/json_parse.h"
 #include "sdk/plugin/command_stop.h"
+#include "sdk/terminal/neutralise.h"
 #include "sdk/trace/stream_logger.h"
 #include "sdk/trace/trace.h"
 
@@ -85,13 +89,41 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
                                    /*retained=*/!endpoint.empty());
 }
 
+// The switch `json` as the parser reads it: with one or two hyphens, alone or with a value
+// other than false.
+bool AsksForJSON(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    std::string_view word = arg;
+    if (word.substr(0, 2) == "--")
+      word.remove_prefix(2);
+    else if (word.substr(0, 1) == "-")
+      word.remove_prefix(1);
+    else
+      continue;
+    if (word == "json") return true;
+    if (word.substr(0, 5) == "json=" &&
+        commands::ParseBool(std::string(word.substr(5))).value_or(true))
+      return true;
+  }
+  return false;
+}
+
+void ShowNotes(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+               sdk::terminal::UI& ui, std::ostream& err) {
+  if (commands::IsFlag("export", args) || commands::IsFlag("s", args)) return;
+  // With --json standard output must hold nothing but the JSON, so the notes go to the
+  // error stream, still shown and remembered as shown.
+  std::unique_ptr<sdk::terminal::UI> err_ui;
+  if (AsksForJSON(args)) err_ui = sdk::terminal::NewUI(std::cin, err);
+  sdk::terminal::UI& notes = err_ui ? *err_ui : ui;
+  CheckMessages(context, notes);
+  CheckPluginVersion(context, notes);
+}
+
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                sdk::terminal::UI& ui, std::ostream& err, std::ostream* result) {
   if (!args.empty() && args[0] != "init") AutoInit(context, ui);
-  if (!commands::IsFlag("export", args) && !commands::IsFlag("s", args)) {
-    CheckMessages(context, ui);
-    CheckPluginVersion(context, ui);
-  }
+  ShowNotes(context, args, ui, err);
   commands::Factory factory{ui, context};
   factory.result = result;
   sdk::cli::App app = commands::GetCLIApp(factory);
@@ -110,7 +142,7 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
 int RecoverFromFailure(const std::string& text, std::ostream& out) {
   int status = 0;
   if (ParseExitStatus(text, &status)) return status;
-  out << text << "\n";
+  out << sdk::terminal::Neutralise(text) << "\n";
   out.flush();
   return 1;
 }
@@ -133,7 +165,8 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
   } catch (const sdk::plugin::CommandStop& stop) {
     status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {
-    status = RecoverFromFailure(e.what(), ui != nullptr ? ui->Writer() : fallback);
+    // A library's tag such as "[json.exception.type_error.316]" means nothing to the user.
+    status = RecoverFromFailure(JSONExceptionText(e), ui != nullptr ? ui->Writer() : fallback);
   }
   (void)sdk::trace::CloseLogger();
   return status;

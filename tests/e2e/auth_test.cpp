@@ -214,10 +214,10 @@ TEST_F(AuthCommands, RegionSetByNumberAsksAgainUntilTheAnswerIsValid) {
 
   // Input that ends chooses nothing, never the first region.
   r = session_.Run({"region-set"}, {}, "");
-  EXPECT_EQ(r.out, kChoice + std::string("\n") + kInvalidRegion);
+  EXPECT_EQ(r.out, kChoice + std::string(kInvalidRegion));
   EXPECT_EQ(r.exit_status, 1);
   r = session_.Run({"region-set"}, {}, "7\n");
-  EXPECT_EQ(r.out, kChoice + std::string("7\n") + again + kChoice + "\n" + kInvalidRegion);
+  EXPECT_EQ(r.out, kChoice + std::string("7\n") + again + kChoice + kInvalidRegion);
   EXPECT_EQ(Settings()["region"], "eu-gb");
 }
 
@@ -243,7 +243,7 @@ TEST_F(AuthCommands, APIKeyResetAsksFirst) {
   EXPECT_EQ(r.out, question + "n\nFAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   r = session_.Run({"api-key-reset", "-s"}, {}, "");
-  EXPECT_EQ(r.out, question + "\nFAILED\nOperation cancelled\n\n\n");
+  EXPECT_EQ(r.out, question + "FAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(State()["apiKeyResets"], 1);
 

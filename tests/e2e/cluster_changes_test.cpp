@@ -216,7 +216,7 @@ TEST_F(ClusterChanges, RemoveAsksAboutStorageAndRemoval) {
 
   // Input that ends is a refusal.
   r = Run({"cluster-rm", "lite1"});
-  EXPECT_EQ(r.out, "Remove the cluster? [lite1] (Y/N)> \nFAILED\nOperation cancelled\n\n\n");
+  EXPECT_EQ(r.out, "Remove the cluster? [lite1] (Y/N)> FAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
 
   r = Run({"cluster-rm", "paid1"}, "YES\ny\n");
@@ -248,7 +248,7 @@ TEST_F(ClusterChanges, UpdateMovesTheMasterToTheDefaultVersion) {
   r = Run({"cluster-update", "c1"});
   EXPECT_EQ(r.out.rfind("During the update, you cannot access or change the cluster.", 0), 0u);
   EXPECT_NE(r.out.find("Are you sure you want to update your Kubernetes API server c1 to the "
-                       "default version? (Y/N)> \nFAILED\nOperation cancelled\n\n\n"),
+                       "default version? (Y/N)> FAILED\nOperation cancelled\n\n\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.exit_status, 1);

@@ -184,8 +184,8 @@ TEST_F(WorkerCommands, WorkerRmAsksAndOnlyYesOrForceRemoves) {
     std::string out;
   } refusals[] = {
       {"n\n", question + "n\n" + cancelled},
-      {"", question + "\n" + cancelled},   // the input ends
-      {"y", question + "\n" + cancelled},  // ends before the line does
+      {"", question + cancelled},   // the input ends
+      {"y", question + cancelled},  // ends before the line does
       {"maybe\ny\n", question + "maybe\n" + cancelled},
   };
   for (const Case& c : refusals) {
@@ -241,7 +241,7 @@ TEST_F(WorkerCommands, WorkerRebootSoftAndHard) {
   EXPECT_EQ(StateOf(w2_), "normal/Ready");
 
   r = session_.Run({"worker-reboot", Cluster(), w1_}, {}, std::string(""));
-  EXPECT_EQ(r.out, "Reboot worker? [" + w1_ + "] (Y/N)> \nFAILED\nOperation cancelled\n\n\n");
+  EXPECT_EQ(r.out, "Reboot worker? [" + w1_ + "] (Y/N)> FAILED\nOperation cancelled\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   r = session_.Run({"worker-reboot", "--hard", Cluster()});
   EXPECT_TRUE(IsUsage(r)) << r.out;
@@ -283,7 +283,7 @@ TEST_F(WorkerCommands, WorkerUpdateAsksWithTheTargetUnlessForced) {
       w2_ + "] to 1.9.7? (Y/N)> ";
   for (const char* input : {"n\n", ""}) {
     ProcessResult r = session_.Run({"worker-update", Cluster(), w1_, w2_}, {}, std::string(input));
-    EXPECT_EQ(r.out, question + (*input ? "n" : "") + "\nFAILED\nOperation cancelled\n\n\n");
+    EXPECT_EQ(r.out, question + (*input ? "n\n" : "") + "FAILED\nOperation cancelled\n\n\n");
     EXPECT_EQ(r.exit_status, 1);
   }
   ProcessResult r = session_.Run({"worker-update", Cluster(), w1_, w2_}, {}, std::string("y\n"));

@@ -25,6 +25,7 @@ TEST(RecoverFromFailure, DecimalTextIsTheStatusOtherTextIsPrinted) {
       {"", 1, "\n"},
       {"boom", 1, "boom\n"},
       {"3 apples", 1, "3 apples\n"},
+      {"bad \x1b[2J", 1, "bad ^[[2J\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

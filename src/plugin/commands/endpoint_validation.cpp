@@ -5,6 +5,7 @@
 #include "plugin/resources/config.h"
 #include "plugin/resources/service_queries.h"
 #include "plugin/resources/settings.h"
+#include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/neutralise.h"
@@ -44,6 +45,11 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::
                    : resources::ProdOstrelEndpoint;
     if (!silent)
       ui.Say("Using default API endpoint: %s", {sdk::terminal::EntityNameColor(endpoint)});
+  }
+
+  // It is stored as JSON and sent in URLs, neither of which can carry it otherwise.
+  if (!IsValidUTF8(endpoint)) {
+    FailWithError(Sprintf("%s %q", {i18n::T("The endpoint is not valid UTF-8:"), endpoint}), ui);
   }
 
   if (endpoint.find("https") == std::string::npos && !insecure) {

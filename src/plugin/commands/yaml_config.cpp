@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "plugin/commands/failure.h"
+#include "plugin/commands/yaml_limits.h"
 #include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/trace/trace.h"
@@ -62,8 +63,9 @@ MaybeError Boolean(const YAML::Node& map, const char* key, bool* out) {
 
 }  // namespace
 
-MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out) {
+MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out, std::string_view what) {
   *out = YamlConfig{};
+  if (MaybeError err = CheckYamlLimits(text, what)) return err;
   YAML::Node root;
   try {
     root = YAML::Load(text);
@@ -94,11 +96,11 @@ MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out) {
 MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_error) {
   *read_error = false;
   std::string text;
-  if (MaybeError err = sdk::configuration::ReadFile(path, &text)) {
+  if (MaybeError err = sdk::configuration::ReadRegularFile(path, kMaxYamlFileBytes, &text)) {
     *read_error = true;
     return err;
   }
-  return ParseYamlConfig(text, out);
+  return ParseYamlConfig(text, out, path);
 }
 
 YamlConfig ReadFileFlag(const std::string& path, sdk::terminal::UI& ui) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sdk/error.h"
 #include "sdk/terminal/ui.h"
@@ -23,10 +24,13 @@ struct YamlConfig {
 };
 
 /// Reads `text` as a YAML mapping. An empty document gives the empty record. Errors name
-/// the line and the key: "yaml: line 3: cannot read \"many\" as an integer for \"workerNum\"".
-MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out);
+/// the line and the key: "yaml: line 3: cannot read \"many\" as an integer for \"workerNum\"";
+/// text past the bounds of yaml_limits.h is refused naming `what` before a tree is built.
+MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out,
+                           std::string_view what = "the text");
 
-/// Reads the file at `path` ("open PATH: reason" when it cannot be read) and parses it.
+/// Reads the file at `path` ("open PATH: reason" when it cannot be read; anything but a
+/// regular file of at most `kMaxYamlFileBytes` is refused unread) and parses it.
 /// `read_error` tells the caller which of the two steps failed.
 MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_error);
 

@@ -7,6 +7,7 @@
 #include "plugin/resources/jwt_token.h"
 #include "plugin/resources/rfc3339.h"
 #include "plugin/resources/sanitize.h"
+#include "sdk/encoding/json_parse.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/rest/http_message.h"
 #include "sdk/terminal/color.h"
@@ -53,7 +54,7 @@ MaybeError PrintJSON(const Json& value, std::string* out) {
   try {
     *out = EncodeJSON(value);
   } catch (const Json::exception& e) {
-    return MakeError(e.what());
+    return MakeError(JSONExceptionText(e));
   }
   return std::nullopt;
 }
@@ -222,7 +223,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
     body_text = EncodeJSONIndent(result.encode ? result.encode() : Json(nullptr), "    ");
   } catch (const Json::exception& e) {
     trace::Logf("An error occurred while dumping response body:\n%s\n", {e.what()});
-    return MakeError(e.what());
+    return MakeError(JSONExceptionText(e));
   }
   trace::Logf("\n%s [%s] %s %.0fms\n%s\n%s\n%s\n\n",
               {HeaderColor("RESPONSE:"), FormatRFC3339(end), HeaderColor("Elapsed:"), elapsed_ms,

@@ -7,6 +7,7 @@
 #include "sdk/cli/help.h"
 #include "sdk/cli/tab_aligner.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::cli {
 namespace {
@@ -166,7 +167,7 @@ int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& o
   auto show_help = [&](const std::string& name) {
     const AppCommand* c = find(name);
     if (!c) {
-      err << Sprintf("No help topic for '%v'", {name}) << "\n";
+      err << terminal::Neutralise(Sprintf("No help topic for '%v'", {name})) << "\n";
       return 3;
     }
     (void)PrintCommandHelp(out, app.command_help_template, c->command);
@@ -196,7 +197,8 @@ int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& o
       c->command, std::vector<std::string>(args.begin() + 2, args.end()), &values, &positional);
   if (reason == "help") return show_help(name);
   if (!reason.empty()) {
-    out << "Incorrect Usage: " << reason << "\n\n";
+    // The reason quotes the user's words, which may hold terminal controls.
+    out << "Incorrect Usage: " << terminal::Neutralise(reason) << "\n\n";
     return show_help(name);
   }
   Context context(c->command, std::move(values), std::move(positional));

@@ -72,10 +72,14 @@ MaybeError ReadFile(const std::string& path, std::string* out) {
 MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out) {
   if (IsDanglingSymlink(path))
     return MakeError(path + " is a symbolic link to a file that does not exist");
+  // Opening a device can act on it, so anything else is refused unopened; the check after
+  // opening catches a file swapped in between.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return MakeError(path + " is not a regular file");
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return PathError("open", path, errno);
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     int e = errno;
     close(fd);

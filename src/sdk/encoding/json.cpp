@@ -218,6 +218,16 @@ void AppendJSONString(std::string& out, std::string_view s) {
   out += '"';
 }
 
+bool IsValidUTF8(std::string_view text) {
+  unsigned code = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8SequenceLength(text, i, &code);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string FormatJSONNumber(double value) {
   if (std::isnan(value) || std::isinf(value)) return "null";
   char buf[64];

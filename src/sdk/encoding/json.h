@@ -27,6 +27,10 @@ std::string EncodeJSONIndent(const Json& value, const std::string& indent);
 /// Writes a JSON string literal for `text` with the escaping of `EncodeJSON`.
 void AppendJSONString(std::string& out, std::string_view text);
 
+/// Whether `text` is well-formed UTF-8, which a JSON text must be; `EncodeJSON` writes
+/// U+FFFD for each byte that is not.
+bool IsValidUTF8(std::string_view text);
+
 /// The shortest decimal text of `value` without exponent unless it is very large or
 /// small, as the JSON encoder writes numbers (2 gives "2", 0.5 gives "0.5").
 std::string FormatJSONNumber(double value);

@@ -237,7 +237,7 @@ class FilePluginConfig : public PluginConfig {
     LoadLocked();
     auto it = data_.find(key);
     // A value the file already holds leaves it alone: no rewrite, no fsync.
-    if (!unsaved_ && it != data_.end() && it->second.dump() == value.dump()) return std::nullopt;
+    if (!unsaved_ && it != data_.end() && it->second == value) return std::nullopt;
     data_[key] = value;
     return Save(key, value);
   }

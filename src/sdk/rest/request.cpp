@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/encoding/json_parse.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/rest/multipart.h"
 
@@ -127,7 +128,7 @@ MaybeError Request::BuildBody(std::string* out) {
         try {
           *out = EncodeJSON(body_json_);
         } catch (const std::exception& e) {
-          return MakeError(Sprintf("Invalid JSON request: %v", {e.what()}));
+          return MakeError(Sprintf("Invalid JSON request: %v", {JSONExceptionText(e)}));
         }
         return std::nullopt;
     }

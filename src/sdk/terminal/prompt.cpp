@@ -184,9 +184,9 @@ MaybeError Prompt::ReadAnswer(const std::string& question, std::string* answer) 
     writer_ << '\n';
   } else {
     err = ReadLine(reader_, answer);
-    // A scripted run's transcript shows the answers; at the end of the input the line
-    // feed still ends the question's line.
-    if (!terminal) writer_ << (err ? std::string() : *answer) << '\n';
+    // A scripted run's transcript shows the answers. When the input has ended nothing
+    // follows the marker, so what comes next stands right behind it ("> FAILED").
+    if (!terminal && !err) writer_ << *answer << '\n';
   }
   writer_.flush();
   return err;

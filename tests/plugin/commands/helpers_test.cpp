@@ -132,7 +132,7 @@ TEST_F(Helpers, ConfirmOperation) {
     out = Capture([&](sdk::terminal::UI& ui) { ConfirmOperation("Remove?", asked, ui); }, &stopped,
                   input);
     EXPECT_TRUE(stopped) << input;
-    EXPECT_EQ(out, "Remove? (Y/N)> \nFAILED\nOperation cancelled\n\n") << input;
+    EXPECT_EQ(out, "Remove? (Y/N)> FAILED\nOperation cancelled\n\n") << input;
   }
 }
 

@@ -141,11 +141,11 @@ TEST_F(WorkerCommands, AnythingButYesCancelsWithoutARequest) {
   struct Case {
     const char* input;
     const char* echoed;
-  } cases[] = {{"n\n", "n"}, {"\n", ""}, {"", ""}, {"y", ""}, {"sure\ny\n", "sure"}};
+  } cases[] = {{"n\n", "n\n"}, {"\n", "\n"}, {"", ""}, {"y", ""}, {"sure\ny\n", "sure\n"}};
   for (const Case& c : cases) {
     Result r = Run({"worker-rm", "c1", "w1"}, c.input);
     EXPECT_EQ(r.out, std::string("Remove worker? [w1] (Y/N)> ") + c.echoed +
-                         "\nFAILED\nOperation cancelled\n\n")
+                         "FAILED\nOperation cancelled\n\n")
         << c.input;
     EXPECT_TRUE(r.failed);
   }

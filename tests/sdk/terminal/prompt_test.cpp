@@ -229,7 +229,8 @@ TEST_F(PromptTest, EndOfInputKeepsTheDestination) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, ErrEndOfInput().message);
   EXPECT_EQ(number, 5);
-  EXPECT_EQ(out_.str(), "Q (5)> \n");
+  // Nothing follows the marker: the caller's next words stand behind it.
+  EXPECT_EQ(out_.str(), "Q (5)> ");
   // Bad answers then the end: the loop stops at the end of input.
   err = Ask("x\n", &number);
   ASSERT_TRUE(err);

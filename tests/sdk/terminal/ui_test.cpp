@@ -144,11 +144,13 @@ TEST_F(UITest, ConfirmAcceptsOnlyYes) {
     auto ui = MakeUI(c.input);
     EXPECT_EQ(ui->Confirm("Remove the cluster? [%s] (Y/N)", {"c1"}), c.want) << c.input;
     // Asked once, the answer echoed since the input is not a terminal.
-    // An input that ends before the line does is no answer at all, so nothing is echoed.
+    // An input that ends before the line does is no answer at all, so nothing follows the
+    // marker.
     std::string answer = c.input;
-    if (answer.find('\n') == std::string::npos) answer.clear();
+    const bool ended = answer.find('\n') == std::string::npos;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
-    EXPECT_EQ(out_.str(), "Remove the cluster? [c1] (Y/N)> " + answer + "\n") << c.input;
+    EXPECT_EQ(out_.str(), "Remove the cluster? [c1] (Y/N)> " + (ended ? "" : answer + "\n"))
+        << c.input;
   }
 }
 
@@ -172,8 +174,9 @@ TEST_F(UITest, AskAndAskForPasswordOnPipedInput) {
   EXPECT_EQ(ui->Ask("Name for %s", {"x"}), "hello");
   EXPECT_EQ(ui->AskForPassword("Password"), "secret");
   EXPECT_EQ(ui->Ask("More"), "");  // end of input
-  // The password is not echoed; its line still ends.
-  EXPECT_EQ(out_.str(), "Name for x> hello\nPassword> \nMore> \n");
+  // The password is not echoed; its line still ends. After the end of input nothing follows
+  // the marker.
+  EXPECT_EQ(out_.str(), "Name for x> hello\nPassword> \nMore> ");
 }
 
 TEST_F(UITest, SelectOneGivesTheIndex) {

@@ -52,7 +52,7 @@ TEST_F(ClusterRm, AnswersDecideStorageAndRemoval) {
        {},
        "y\n",
        std::string(kStorageQuestion) +
-           "y\nRemove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled\n\n",
+           "y\nRemove the cluster? [c1] (Y/N)> FAILED\nOperation cancelled\n\n",
        nullptr},
       {kLite,
        {},
@@ -121,7 +121,7 @@ TEST_F(ClusterUpdate, AsksThenSendsTheUpdate) {
       {{"c1", "-f"}, "", "Updating cluster c1...\nOK\n", R"({"action":"update"})"},
       {{"c1"},
        "",
-       UpdateQuestion("c1", "the default version") + "\nFAILED\nOperation cancelled\n\n",
+       UpdateQuestion("c1", "the default version") + "FAILED\nOperation cancelled\n\n",
        nullptr},
   };
   for (const Case& c : cases) {
