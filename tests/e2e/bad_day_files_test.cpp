@@ -322,10 +322,15 @@ TEST_F(BadDayFiles, AReadOnlyPluginDirectoryNamesTheDirectoryNotMade) {
   std::string tessaro = home + "/.corvel/plugins/tessaro";
   if (!Unprivileged(home)) GTEST_SKIP() << "cannot run as a plain user";
   fs::permissions(tessaro, fs::perms::owner_read | fs::perms::owner_exec);
-  for (const char* yaml : {"--export", "--yaml"}) {
-    SCOPED_TRACE(yaml);
-    ProcessResult r = RunUnprivileged(home, {"cluster-config", "c1", yaml});
-    EXPECT_EQ(r.out, "FAILED\nmkdir " + tessaro + "/clusters: Permission denied\n\n\n");
+  const std::string failure = "FAILED\nmkdir " + tessaro + "/clusters: Permission denied\n\n\n";
+  for (const char* form : {"--export", "--yaml"}) {
+    SCOPED_TRACE(form);
+    ProcessResult r = RunUnprivileged(home, {"cluster-config", "c1", form});
+    // With --export standard output is kept for the line to eval, so a failure goes to
+    // the error stream.
+    const bool exported = form == std::string("--export");
+    EXPECT_EQ(r.out, exported ? "" : failure);
+    EXPECT_EQ(r.err, exported ? failure : "");
     EXPECT_EQ(r.exit_status, 1);
   }
   EXPECT_FALSE(fs::exists(tessaro + "/clusters"));
