@@ -208,6 +208,11 @@ ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
   ProcessSpec spec;
   spec.program = BuiltProgram("tessaro");
   spec.args = args;
+  if (!wrapper_.empty()) {
+    spec.args.insert(spec.args.begin(), spec.program);
+    spec.args.insert(spec.args.begin(), wrapper_.begin() + 1, wrapper_.end());
+    spec.program = wrapper_[0];
+  }
   spec.unset_env = {"CORVEL_TRACE",      "CORVEL_PLUGIN_NAMESPACE",
                     "CORVEL_CLI",        "LC_ALL",
                     "LC_MESSAGES",       "LANGUAGE",

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "plugin/resources/config.h"
 #include "plugin/resources/zip_library.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/random_bytes.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::resources {
@@ -288,12 +288,13 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
 MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
                            const std::string& base, bool admin, std::string* path) {
   if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
+  // Nothing is downloaded or stored when the archive could not be unpacked.
+  std::string load_error;
+  if (LoadZip(&load_error) == nullptr) return MakeError(load_error);
   MakeDirs(base, kPrivateDir);
 
   std::string resource = "/clusters/" + cluster + "/config" + (admin ? "/admin" : "");
-  std::mt19937 random(std::random_device{}());
-  std::string archive =
-      Sprintf("%s/kubeConfig-%d.zip", {base, std::uniform_int_distribution<int>(0, 9998)(random)});
+  std::string archive = Sprintf("%s/kubeConfig-%d.zip", {base, sdk::RandomBelow(9999)});
   if (MaybeError err = DownloadBinary(endpoint, resource, archive)) return err;
   RemoveOnExit archive_cleanup{archive, false};
 

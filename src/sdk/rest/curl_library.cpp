@@ -1,7 +1,5 @@
 #include "sdk/rest/curl_library.h"
 
-#include <dlfcn.h>
-
 #include "sdk/rest/transport.h"
 #include "sdk/shared_library.h"
 
@@ -26,14 +24,9 @@ const CurlLibrary* LoadCurl(std::string* error) {
   static bool loaded = false;
   if (!tried) {
     tried = true;
-    const std::string& name = LibraryName();
-    // Lazy binding resolves only the symbols a transfer calls, not all of those of
-    // libcurl and its many libraries up front.
-    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = dlerror();
-      load_error = "cannot load the HTTP library " + name + ": " + (why ? why : "unknown error");
-    } else {
+    std::string name;
+    void* library = OpenLibrary({LibraryName()}, &name, &load_error);
+    if (library != nullptr) {
       std::string missing;
       ResolveSymbol(library, "curl_global_init", &curl.global_init, &missing);
       ResolveSymbol(library, "curl_version_info", &curl.version_info, &missing);
