@@ -4,8 +4,14 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
 
 namespace tq {
+
+/// Opens the first of `names` (SONAMEs of one library, as distributions name it) that
+/// loads, and names it in `*opened`. None: null, and `*error` = "The library A or B could
+/// not be loaded: " followed by the loader's reason for the first name.
+void* OpenLibrary(const std::vector<std::string>& names, std::string* opened, std::string* error);
 
 /// Sets `*out` to `symbol` in `library`; when it is missing, names it in `*missing` unless
 /// an earlier one is named there already.

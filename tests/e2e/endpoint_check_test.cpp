@@ -77,7 +77,8 @@ TEST_F(EndpointCheck, AnHTTPLibraryThatCannotBeLoadedIsNamedAndNothingIsStored) 
   const std::map<std::string, std::string> production = {{"TQ_PRODUCTION_ENDPOINT", url}};
   std::map<std::string, std::string> broken = production;
   broken["LD_LIBRARY_PATH"] = Dir();
-  const std::string failed = kUnreachable + "The HTTP library could not be loaded: " + library +
+  const std::string failed = kUnreachable +
+                             "The library libcurl.so.4 could not be loaded: " + library +
                              ": file too short\n\n\n";
 
   // Neither the default endpoint nor one given to `init` is marked failed.

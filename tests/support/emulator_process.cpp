@@ -233,6 +233,11 @@ ProcessSpec EmulatorSession::Spec(const std::string& program, const std::vector<
   ProcessSpec spec;
   spec.program = program;
   spec.args = args;
+  if (!wrapper_.empty()) {
+    spec.args.insert(spec.args.begin(), spec.program);
+    spec.args.insert(spec.args.begin(), wrapper_.begin() + 1, wrapper_.end());
+    spec.program = wrapper_[0];
+  }
   spec.unset_env = {"CORVEL_TRACE",      "CORVEL_PLUGIN_NAMESPACE",
                     "CORVEL_CLI",        "LC_ALL",
                     "LC_MESSAGES",       "LANGUAGE",

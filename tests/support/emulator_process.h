@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/encoding/json.h"
@@ -89,6 +90,10 @@ class EmulatorSession {
                            const std::map<std::string, std::string>& env = {},
                            const std::string& working_dir = "", int timeout_seconds = 30) const;
 
+  /// Makes `Run` start `command` with the path of `tessaro` and its arguments appended
+  /// (for example "unshare -m sh -c SCRIPT sh"); empty runs `tessaro` itself.
+  void RunInside(std::vector<std::string> command) { wrapper_ = std::move(command); }
+
   /// The emulator.
   EmulatorProcess& emulator() { return emulator_; }
   const EmulatorProcess& emulator() const { return emulator_; }
@@ -114,6 +119,7 @@ class EmulatorSession {
   std::string dir_;   // everything temporary lives here
   std::string home_;  // dir_/home
   EmulatorProcess emulator_;
+  std::vector<std::string> wrapper_;
 };
 
 /// "$TQ_BINARY_DIR/" + `name`.

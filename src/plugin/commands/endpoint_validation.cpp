@@ -85,12 +85,12 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::
 
 std::string CouldNotAccessEndpoint(const Error& err) {
   std::string text = i18n::T("Could not access endpoint");
-  const char* cause =
-      err.fault == TransportFault::kCertificate ? "The server's certificate could not be verified:"
-      : err.fault == TransportFault::kLibrary   ? "The HTTP library could not be loaded:"
-                                                : nullptr;
-  if (cause == nullptr) return text;
-  return Sprintf("%s\n%s %s", {text, i18n::T(cause), sdk::terminal::Neutralise(err.reason)});
+  // A library's reason names the library already.
+  if (err.fault == TransportFault::kLibrary)
+    return Sprintf("%s\n%s", {text, sdk::terminal::Neutralise(err.reason)});
+  if (err.fault != TransportFault::kCertificate) return text;
+  return Sprintf("%s\n%s %s", {text, i18n::T("The server's certificate could not be verified:"),
+                               sdk::terminal::Neutralise(err.reason)});
 }
 
 }  // namespace tq::plugin::commands

@@ -333,6 +333,9 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
 MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
                            const std::string& base, bool admin, std::string* path) {
   if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
+  // Nothing is downloaded or stored when the archive could not be unpacked.
+  std::string load_error;
+  if (LoadZip(&load_error) == nullptr) return MakeError(load_error);
   if (MaybeError err = MakeDirs(base, kPrivateDir)) return err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
 

@@ -1,7 +1,5 @@
 #include "plugin/resources/zip_library.h"
 
-#include <dlfcn.h>
-
 #include "sdk/shared_library.h"
 
 #ifndef TQ_LIBZIP_LIBRARY
@@ -13,12 +11,16 @@ namespace tq::plugin::resources {
 const ZipLibrary* LoadZip(std::string* error) {
   static ZipLibrary zip;
   static std::string load_error = [] {
-    const std::string name = TQ_LIBZIP_LIBRARY;
-    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = dlerror();
-      return "cannot load the archive library " + name + ": " + (why ? why : "unknown error");
+    // The name the headers came with first, then the other one: the Debian family names
+    // libzip libzip.so.4, the Red Hat family libzip.so.5; the functions used here are in
+    // both.
+    std::vector<std::string> names = {TQ_LIBZIP_LIBRARY};
+    for (const char* other : {"libzip.so.5", "libzip.so.4"}) {
+      if (names[0] != other) names.push_back(other);
     }
+    std::string name, error;
+    void* library = OpenLibrary(names, &name, &error);
+    if (library == nullptr) return error;
     std::string missing;
     ResolveSymbol(library, "zip_open", &zip.open, &missing);
     ResolveSymbol(library, "zip_get_num_entries", &zip.get_num_entries, &missing);

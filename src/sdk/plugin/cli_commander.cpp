@@ -1,11 +1,15 @@
 #include "sdk/plugin/cli_commander.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +70,40 @@ void Wait(pid_t pid, CliResult* result) {
   if (WIFSIGNALED(status)) result->signal = WTERMSIG(status);
 }
 
+using AddCloseFrom = int (*)(posix_spawn_file_actions_t*, int);
+
+// glibc 2.34 and later; looked up so that the executable also starts on older ones.
+AddCloseFrom FindAddCloseFrom() {
+  static AddCloseFrom add = reinterpret_cast<AddCloseFrom>(
+      dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+  return add;
+}
+
 }  // namespace
+
+void MarkDescriptorsCloseOnExec(int from) {
+  auto mark = [](int fd) {
+    int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  };
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    int own = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      long fd = strtol(entry->d_name, &end, 10);
+      if (end != entry->d_name && *end == '\0' && fd >= from && fd != own) {
+        mark(static_cast<int>(fd));
+      }
+    }
+    closedir(dir);
+    return;
+  }
+  rlimit limit{};
+  long last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                  ? static_cast<long>(limit.rlim_cur)
+                  : 65536;
+  for (long fd = from; fd < std::min(last, 65536L); ++fd) mark(static_cast<int>(fd));
+}
 
 std::string CliResult::Failure() const {
   if (!Started()) return start_error;
@@ -102,7 +139,13 @@ CliResult RunCliProgram(const std::string& name, const std::vector<std::string>&
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   // Also descriptors opened elsewhere without close-on-exec (libraries, the trace file).
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Where the C library cannot close them in the child, they are marked here: this
+  // process starts no program any other way.
+  if (AddCloseFrom add_close_from = FindAddCloseFrom()) {
+    add_close_from(&actions, 3);
+  } else {
+    MarkDescriptorsCloseOnExec(3);
+  }
 
   // The child starts with default signal handling and no blocked signals, whatever this
   // process has set up for itself.

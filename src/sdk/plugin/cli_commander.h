@@ -57,4 +57,8 @@ CliCommander& DefaultCliCommander();
 CliResult RunCliProgram(const std::string& name, const std::vector<std::string>& args,
                         size_t limit = kMaxCliOutput);
 
+/// Sets close-on-exec on every open descriptor from `from` up: how `RunCliProgram` keeps
+/// them from a child where the C library cannot close them itself (before glibc 2.34).
+void MarkDescriptorsCloseOnExec(int from);
+
 }  // namespace tq::sdk::plugin

@@ -1,7 +1,5 @@
 #include "sdk/rest/curl_library.h"
 
-#include <dlfcn.h>
-
 #include "sdk/rest/transport.h"
 #include "sdk/shared_library.h"
 
@@ -26,15 +24,9 @@ const CurlLibrary* LoadCurl(Error* error) {
   static bool loaded = false;
   if (!tried) {
     tried = true;
-    const std::string& name = LibraryName();
-    // Lazy binding resolves only the symbols a transfer calls, not all of those of
-    // libcurl and its many libraries up front.
-    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = dlerror();
-      std::string text = why ? why : "unknown error";
-      load_error = text.find(name) == std::string::npos ? name + ": " + text : text;
-    } else {
+    std::string name;
+    void* library = OpenLibrary({LibraryName()}, &name, &load_error);
+    if (library != nullptr) {
       std::string missing;
       ResolveSymbol(library, "curl_global_init", &curl.global_init, &missing);
       ResolveSymbol(library, "curl_version_info", &curl.version_info, &missing);
@@ -63,7 +55,7 @@ const CurlLibrary* LoadCurl(Error* error) {
     }
   }
   if (!loaded) {
-    *error = MakeError("cannot load the HTTP library " + load_error);
+    *error = MakeError(load_error);
     error->fault = TransportFault::kLibrary;
     error->reason = load_error;
     return nullptr;

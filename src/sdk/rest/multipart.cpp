@@ -1,14 +1,14 @@
 #include "sdk/rest/multipart.h"
 
-#include <random>
+#include "sdk/random_bytes.h"
 
 namespace tq::sdk::rest {
 
 MultipartWriter::MultipartWriter() {
   static const char kHex[] = "0123456789abcdef";
-  std::random_device random;
-  for (int i = 0; i < 30; ++i) {
-    unsigned byte = random() & 0xffu;
+  unsigned char random[30];
+  RandomBytes(random, sizeof random);
+  for (unsigned byte : random) {
     boundary_ += kHex[byte >> 4];
     boundary_ += kHex[byte & 15];
   }

@@ -1,7 +1,5 @@
 #include "sdk/rest/transport.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,14 +9,13 @@
 #include "sdk/huge_pages.h"
 #include "sdk/rest/curl_library.h"
 #include "sdk/rest/proxy.h"
+#include "sdk/rest/trust_store.h"
 #include "sdk/rest/url.h"
 
 namespace tq::sdk::rest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kSystemCertificateDirectory = "/etc/ssl/certs";
 
 /// What one transfer collects; shared with the libcurl callbacks.
 struct Transfer {
@@ -159,11 +156,6 @@ std::string MethodWord(const std::string& method) {
   return word;
 }
 
-bool IsDirectory(const char* path) {
-  struct stat st;
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string EnvText(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -214,6 +206,22 @@ class HeaderList {
   const CurlLibrary* curl_;
   curl_slist* list_ = nullptr;
 };
+
+// Chosen again only when "SSL_CERT_FILE" or "SSL_CERT_DIR" changed; called under the
+// shared transfer's lock.
+const TrustStore& CurrentTrustStore() {
+  static bool chosen = false;
+  static std::string file, dir;
+  static TrustStore store;
+  std::string new_file = EnvText("SSL_CERT_FILE"), new_dir = EnvText("SSL_CERT_DIR");
+  if (!chosen || new_file != file || new_dir != dir) {
+    chosen = true;
+    file = new_file;
+    dir = new_dir;
+    store = ChooseTrustStore(file, dir, SystemTrustStoreProbe());
+  }
+  return store;
+}
 
 std::mutex& SharedTransferLock() {
   static std::mutex* mu = new std::mutex();
@@ -391,19 +399,16 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
                       std::max(1L, Millis(options_.idle_connection_timeout) / 1000));
   }
 
-  // Certificates are always verified. The system's hashed directory is used instead of
-  // the bundle file, which costs tens of milliseconds to read in every process.
+  // Certificates are always verified. Where the system has a hashed directory it is used
+  // rather than the bundle file, which costs tens of milliseconds to read in every process.
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  std::string ca_file = EnvText("SSL_CERT_FILE");
-  std::string ca_dir = EnvText("SSL_CERT_DIR");
-  if (ca_dir.empty() && IsDirectory(kSystemCertificateDirectory))
-    ca_dir = kSystemCertificateDirectory;
-  if (!ca_file.empty() || !ca_dir.empty()) {
-    const char* file = ca_file.empty() ? nullptr : ca_file.c_str();
-    const char* dir = ca_dir.empty() ? nullptr : ca_dir.c_str();
+  const TrustStore& store = CurrentTrustStore();
+  if (!store.file.empty() || !store.directory.empty()) {
+    const char* file = store.file.empty() ? nullptr : store.file.c_str();
+    const char* dir = store.directory.empty() ? nullptr : store.directory.c_str();
     curl->easy_setopt(h, CURLOPT_CAINFO, file);
     curl->easy_setopt(h, CURLOPT_CAPATH, dir);
     curl->easy_setopt(h, CURLOPT_PROXY_CAINFO, file);

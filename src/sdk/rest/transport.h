@@ -51,7 +51,8 @@ TransportOptions ResourceTransportOptions(std::chrono::seconds limit);
 
 /// Sends HTTP requests over libcurl, which is loaded on the first request. Certificates are
 /// always verified; trusted authorities come from "SSL_CERT_FILE" and "SSL_CERT_DIR" when
-/// set, otherwise from the hashed directory "/etc/ssl/certs" (no bundle file is read).
+/// set, otherwise from the hashed directory "/etc/ssl/certs" where it is one, else from
+/// the system's bundle file (`ChooseTrustStore`).
 /// Proxies come from the standard environment variables (`ProxyForURL`), chosen again for
 /// every redirect. Redirects (301, 302, 303, 307, 308) are followed, at most 10, only to
 /// the same scheme, host and port, with the same headers; one to anywhere else is refused

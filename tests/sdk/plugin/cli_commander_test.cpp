@@ -84,6 +84,21 @@ TEST_F(CliRunner, GivesTheChildNoInputAndNoDescriptorOfOurs) {
   EXPECT_EQ(r.exit_status, 0);
 }
 
+// What keeps descriptors from the child on C libraries without closefrom for posix_spawn.
+TEST(CloseOnExec, MarksEveryDescriptorFromTheGivenOneAndNoLower) {
+  int low = open("/dev/null", O_RDONLY);
+  int high = open("/dev/null", O_RDONLY);
+  ASSERT_GE(low, 3);
+  ASSERT_GT(high, low);
+  MarkDescriptorsCloseOnExec(high);
+  EXPECT_EQ(fcntl(low, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(high, F_GETFD) & FD_CLOEXEC, 0);
+  MarkDescriptorsCloseOnExec(3);
+  EXPECT_NE(fcntl(low, F_GETFD) & FD_CLOEXEC, 0);
+  close(low);
+  close(high);
+}
+
 TEST_F(CliRunner, StartFailuresSayWhyInThePlatformsWords) {
   CliResult missing = RunCliProgram("tq-no-such-program", {});
   EXPECT_FALSE(missing.Started());

@@ -56,7 +56,7 @@ TEST(TransportTest, ReportsALibcurlThatCannotBeLoaded) {
   auto err = client.Send(Get("http://127.0.0.1:1/"), &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kGeneric);
-  EXPECT_NE(err->message.find("cannot load the HTTP library libcurl-tessaro-missing.so.4"),
+  EXPECT_NE(err->message.find("The library libcurl-tessaro-missing.so.4 could not be loaded: "),
             std::string::npos)
       << err->message;
   EXPECT_EQ(err->fault, TransportFault::kLibrary);
