@@ -1,7 +1,11 @@
 // clusters, cluster-get and kube-versions run as the host runs them, against the emulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/emulator_process.h"
@@ -124,6 +128,42 @@ TEST_F(ClusterCommands, ClustersAsJSONWriteOnlyTheIndentedList) {
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[3]["name"], "delta");
   EXPECT_EQ(list[1]["createdDate"], "yesterday");
+}
+
+// A listing of 1,000 clusters is well above the size the quick decoder takes. The loader's
+// own account of the libraries it opened (LD_DEBUG) must name libcurl, which shows the
+// account is there, and never a second C++ runtime.
+TEST_F(ClusterCommands, LargeListingsLoadNoSecondCppRuntime) {
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1000}}).status, 201);
+  const std::string log_dir = session_.home() + "/loader";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clusters", "-s"}, {"clusters", "--json", "-s"}}) {
+    const std::string& kind = args[1];
+    std::filesystem::remove_all(log_dir);
+    std::filesystem::create_directories(log_dir);
+    ProcessResult r =
+        session_.Run(args, {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", log_dir + "/ld"}});
+    EXPECT_EQ(r.exit_status, 0) << kind << r.err;
+    EXPECT_EQ(r.err, "") << kind;
+    if (kind == "-s") {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1001) << r.out.substr(0, 300);
+      EXPECT_NE(r.out.find("\ncluster-01000 "), std::string::npos);
+    } else {
+      Json list = Json::parse(r.out, nullptr, false);
+      ASSERT_TRUE(list.is_array()) << r.out.substr(0, 300);
+      ASSERT_EQ(list.size(), 1000u);
+      EXPECT_EQ(list[999]["name"], "cluster-01000");
+    }
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(log_dir)) {
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      loaded += text.str();
+    }
+    EXPECT_NE(loaded.find("libcurl"), std::string::npos) << kind;
+    EXPECT_EQ(loaded.find("libstdc++"), std::string::npos) << kind;
+  }
 }
 
 TEST_F(ClusterCommands, ClusterGetWithoutANameFailsBeforeAnyRequest) {
