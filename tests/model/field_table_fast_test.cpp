@@ -150,6 +150,12 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       {R"([{"x":1.7976931348623159e308}])", false},
       {R"([{"number":1e-400}])", false},
       {R"([{"text":"\x"}])", false},
+      // Control bytes 0x1A to 0x1F, raw (past the reader's 16-byte scan too) or escaped: the
+      // quick decoder declines them all, the ordinary one refuses the raw ones.
+      {"[{\"text\":\"a\x1f\"}]", false},
+      {"[{\"u\":\"" + std::string(40, 'a') + "\x1b\"}]", false},
+      {"[{\"\x1a\":1}]", false},
+      {R"([{"text":"\u001b"}])", false},
       // Depth around the ordinary decoder's limit.
       {"[{\"u\":" + std::string(509, '[') + std::string(509, ']') + "}]", true},
       {"[{\"u\":" + std::string(510, '[') + std::string(510, ']') + "}]", false},

@@ -44,23 +44,53 @@ struct Level {
   std::size_t embedded_from = 0;      // kRecord: its embedded fields taken, in `embedded`
 };
 
+// rapidjson's 16-byte scan of a string lets the bytes 0x1A to 0x1F through unescaped,
+// which JSON and the ordinary decoder refuse. A text holding one is declined, even when it
+// came from an escape such as "\u001b": rare, and the ordinary decoder then reads it.
+bool LateControl(unsigned char c) {
+  return c >= 0x1A && c < 0x20;
+}
+
+// Whether `text` is all ASCII without those bytes, a word at a time: nearly every text of an
+// answer is. For ASCII bytes, adding 0x66 sets the top bit from 0x1A up and adding 0x60 from
+// 0x20 up, with no carry into the next byte.
+bool PlainText(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x80 * kOnes;
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t high = 0;
+  std::uint64_t late = 0;
+  std::uint64_t word = 0;
+  auto add = [&] {
+    high |= word;
+    late |= (word + 0x66 * kOnes) & ~(word + 0x60 * kOnes);
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, s + i, 8);
+      add();
+    }
+    std::memcpy(&word, s + n - 8, 8);
+  } else {
+    std::memcpy(&word, s, n);
+  }
+  add();
+  return ((high | late) & kTops) == 0;
+}
+
 // Well-formed UTF-8 as the ordinary decoder requires it: no overlong forms, no surrogates
-// (which is also how a lone "\udc00" escape shows after unescaping), nothing above U+10FFFF.
-bool WellFormedUTF8(std::string_view text) {
+// (which is also how a lone "\udc00" escape shows after unescaping), nothing above U+10FFFF;
+// and none of the control bytes above.
+bool TakenText(std::string_view text) {
+  if (PlainText(text)) return true;
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080u) == 0) {
-        i += 8;
-        continue;
-      }
-    }
     const unsigned char c = s[i];
     if (c < 0x80) {
+      if (LateControl(c)) return false;
       ++i;
       continue;
     }
@@ -138,6 +168,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   const FieldTable* table;
   void* list;
   const RecordListAccess* access;
+  std::size_t text_size;
   std::vector<Level> levels;
   std::vector<const Field*> embedded;  // embedded fields taken, for the open records
   const Field* field = nullptr;        // in a record: the field of the key just read
@@ -159,7 +190,10 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
       return level.field->list_item(level.place, level.count++);
     }
     if (level.count == level.capacity) {
-      level.capacity = level.capacity == 0 ? 64 : 2 * level.capacity;
+      // A record of a listing takes some hundreds of bytes of text, so room for one per 256
+      // bytes is seldom outgrown (which would move them all); room not used is never
+      // touched, so it costs no memory.
+      level.capacity = level.capacity == 0 ? text_size / 256 + 16 : 2 * level.capacity;
       AdviseHugePages(access->reserve(list, level.capacity), level.capacity * access->item_size);
     }
     access->resize(list, level.count + 1);
@@ -213,13 +247,16 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
 
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     std::string_view key(text, length);
-    if (!WellFormedUTF8(key)) return false;
     Level& level = levels.back();
+    if (level.into == Into::kRecord) {
+      if (!TakeKey(level, key)) return false;
+      if (member != nullptr) return true;  // a field's key, which is well-formed
+    }
+    if (!TakenText(key)) return false;
     if (level.into == Into::kTextListMap) {
       entry = &(*static_cast<QuickTextListMap*>(level.place))[std::string(key)];
-      return true;
     }
-    return level.into != Into::kRecord || TakeKey(level, key);
+    return true;
   }
 
   bool Null() {
@@ -297,7 +334,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
 
   bool String(const char* text, rapidjson::SizeType length, bool) {
     std::string_view value(text, length);
-    if (!WellFormedUTF8(value) || levels.empty()) return false;
+    if (!TakenText(value) || levels.empty()) return false;
     const Level& level = levels.back();
     switch (level.into) {
       case Into::kRecord: {
@@ -409,6 +446,7 @@ bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
   reader.table = &table;
   reader.list = list;
   reader.access = &access;
+  reader.text_size = text->size();
   reader.levels.reserve(16);
   rapidjson::InsituStringStream input(copy.data());
   rapidjson::Reader parser;
