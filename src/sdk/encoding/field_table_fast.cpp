@@ -1,6 +1,6 @@
 #include "sdk/encoding/field_table_fast.h"
 
-// Strings are scanned 16 bytes at a time, which halves the reading of a listing.
+// Strings are scanned 16 bytes at a time, which cuts the reading of a listing by about 40%.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
 #define RAPIDJSON_SSE2
 #endif
