@@ -1,7 +1,11 @@
 // clusters, cluster-get and kube-versions run as the host runs them, against the emulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "tests/support/emulator_process.h"
@@ -124,6 +128,67 @@ TEST_F(ClusterCommands, ClustersAsJSONWriteOnlyTheIndentedList) {
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[3]["name"], "delta");
   EXPECT_EQ(list[1]["createdDate"], "yesterday");
+}
+
+// The libraries the loader looked for in the runs logged to `log_dir` with LD_DEBUG=libs.
+std::set<std::string> LibrariesLookedFor(const std::string& log_dir) {
+  std::set<std::string> names;
+  const std::string tag = "find library=";
+  for (const auto& entry : std::filesystem::directory_iterator(log_dir)) {
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      std::size_t at = line.find(tag);
+      if (at == std::string::npos) continue;
+      at += tag.size();
+      names.insert(line.substr(at, line.find(' ', at) - at));
+    }
+  }
+  return names;
+}
+
+// A listing of 1,000 clusters is well above the size the quick decoder takes: its runs must
+// load no library that a run on a small listing does not load (a second C++ runtime came
+// that way). A sanitizer build has libstdc++ from the start, in both runs alike.
+TEST_F(ClusterCommands, LargeListingsLoadNoLibraryOfTheirOwn) {
+  const std::string log_dir = session_.home() + "/loader";
+  auto run = [&](const std::vector<std::string>& args, std::set<std::string>* libraries) {
+    std::filesystem::remove_all(log_dir);
+    std::filesystem::create_directories(log_dir);
+    ProcessResult r =
+        session_.Run(args, {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", log_dir + "/ld"}});
+    *libraries = LibrariesLookedFor(log_dir);
+    return r;
+  };
+  std::set<std::string> small;
+  Answer("/v1/clusters", FourClusters());
+  ProcessResult r = run({"clusters", "-s"}, &small);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8) << r.out;
+  // The log is there: the HTTP library is opened by every listing.
+  EXPECT_TRUE(std::any_of(small.begin(), small.end(), [](const std::string& name) {
+    return name.find("libcurl") != std::string::npos;
+  }));
+
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1000}}).status, 201);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clusters", "-s"}, {"clusters", "--json", "-s"}}) {
+    const std::string& kind = args[1];
+    std::set<std::string> large;
+    r = run(args, &large);
+    EXPECT_EQ(r.exit_status, 0) << kind << r.err;
+    EXPECT_EQ(r.err, "") << kind;
+    if (kind == "-s") {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1001) << r.out.substr(0, 300);
+      EXPECT_NE(r.out.find("\ncluster-01000 "), std::string::npos);
+    } else {
+      Json list = Json::parse(r.out, nullptr, false);
+      ASSERT_TRUE(list.is_array()) << r.out.substr(0, 300);
+      ASSERT_EQ(list.size(), 1000u);
+      EXPECT_EQ(list[999]["name"], "cluster-01000");
+    }
+    EXPECT_EQ(large, small) << kind;
+  }
 }
 
 TEST_F(ClusterCommands, ClusterGetWithoutANameFailsBeforeAnyRequest) {

@@ -139,6 +139,23 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       {"[{\"text\":\"\xed\xa0\x80\"}]", false},
       {"[{\"text\":\"a\x01\"}]", false},
       {"\xef\xbb\xbf[]", false},
+      // Escapes in keys and texts, a NUL after the value, numbers in every form.
+      {R"([{"te\u0078t":"a\u0000b","tags":["\t","\u00e9\ud83d\ude00"]}])", true},
+      {std::string("[{\"text\":\"a\"}]\0[]", 17), true},
+      {"\t[ {\"number\" :\r\n2147483647.0 } ]", true},
+      {R"([{"number":-0.0},{"number":1E1},{"number":-2e+0}])", true},
+      {R"([{"x":-9223372036854775809,"y":18446744073709551616,"z":1e-5}])", true},
+      // Beyond a double: the ordinary decoder refuses the first, reads the second as 0; both
+      // are declined.
+      {R"([{"x":1.7976931348623159e308}])", false},
+      {R"([{"number":1e-400}])", false},
+      {R"([{"text":"\x"}])", false},
+      // Control bytes 0x1A to 0x1F, raw (past the reader's 16-byte scan too) or escaped: the
+      // quick decoder declines them all, the ordinary one refuses the raw ones.
+      {"[{\"text\":\"a\x1f\"}]", false},
+      {"[{\"u\":\"" + std::string(40, 'a') + "\x1b\"}]", false},
+      {"[{\"\x1a\":1}]", false},
+      {R"([{"text":"\u001b"}])", false},
       // Depth around the ordinary decoder's limit.
       {"[{\"u\":" + std::string(509, '[') + std::string(509, ']') + "}]", true},
       {"[{\"u\":" + std::string(510, '[') + std::string(510, ']') + "}]", false},
@@ -164,7 +181,7 @@ TEST(FastDecode, NestedRecordsOfACluster) {
   Clusters ordinary;
   ASSERT_FALSE(FromJSON(Json::parse(text), &ordinary));
   EXPECT_EQ(EncodeJSON(ToJSON(quick)), EncodeJSON(ToJSON(ordinary)));
-  EXPECT_EQ(text.back(), ']');  // the spare room added for the parser is not part of the text
+  EXPECT_EQ(text.back(), ']');  // the text is left as it came
 }
 
 TEST(DirectJSON, WritesTheBytesOfTheDocumentEncoder) {

@@ -1,144 +1,159 @@
 #include "sdk/encoding/field_table_fast.h"
 
-#include <simdjson.h>
+// Strings are scanned 16 bytes at a time, which cuts the reading of a listing by about 40%.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
+#include <rapidjson/reader.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 
 #include "sdk/encoding/json_parse.h"
-#include "sdk/encoding/simdjson_library.h"
 #include "sdk/huge_pages.h"
 
 namespace tq {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using TextList = std::vector<std::string>;
-using TextListMap = std::map<std::string, TextList>;
+using QuickTextList = std::vector<std::string>;
+using QuickTextListMap = std::map<std::string, QuickTextList>;
 
-bool DecodeObject(element value, const FieldTable& table, void* record);
+// What an open array or object is read into.
+enum class Into {
+  kList,         // the answer's own list of records
+  kRecordList,   // a list-of-records member
+  kRecord,       // a record's members
+  kTextList,     // a list-of-texts member, or one entry of a map member
+  kTextListMap,  // a map member
+  kNothing,      // the value of a key no field names
+};
 
-bool TakeText(element value, std::string* out) {
-  std::string_view text;
-  if (value.get_string().get(text)) return value.type() == element_type::NULL_VALUE;
-  out->assign(text);
-  return true;
+struct Level {
+  Into into;
+  void* place;                        // the list, record or map read into
+  const FieldTable* table = nullptr;  // kRecord: its table
+  const Field* field = nullptr;       // kRecordList: the member's field
+  std::size_t count = 0;              // lists of records: items so far
+  std::size_t capacity = 0;           // kList: room reserved
+  std::uint64_t seen = 0;             // kRecord: own fields taken, by position
+  std::size_t next = 0;               // kRecord: the field tried first for the next key
+  std::size_t embedded_from = 0;      // kRecord: its embedded fields taken, in `embedded`
+};
+
+// rapidjson's 16-byte scan of a string lets the bytes 0x1A to 0x1F through unescaped,
+// which JSON and the ordinary decoder refuse. A text holding one is declined, even when it
+// came from an escape such as "\u001b": rare, and the ordinary decoder then reads it.
+bool LateControl(unsigned char c) {
+  return c >= 0x1A && c < 0x20;
 }
 
-bool TakeBool(element value, bool* out) {
-  if (value.type() == element_type::NULL_VALUE) return true;
-  return !value.get_bool().get(*out);
-}
-
-// An integer in 32-bit range; an integral value written with a fraction part ("2.0") is taken.
-bool TakeInt(element value, int* out) {
-  constexpr auto kMin = std::numeric_limits<int>::min();
-  constexpr auto kMax = std::numeric_limits<int>::max();
-  switch (value.type()) {
-    case element_type::NULL_VALUE:
-      return true;
-    case element_type::INT64: {
-      std::int64_t n = value.get_int64().value_unsafe();
-      if (n < kMin || n > kMax) return false;
-      *out = static_cast<int>(n);
-      return true;
+// Whether `text` is all ASCII without those bytes, a word at a time: nearly every text of an
+// answer is. For ASCII bytes, adding 0x66 sets the top bit from 0x1A up and adding 0x60 from
+// 0x20 up, with no carry into the next byte.
+bool PlainText(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x80 * kOnes;
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t high = 0;
+  std::uint64_t late = 0;
+  std::uint64_t word = 0;
+  auto add = [&] {
+    high |= word;
+    late |= (word + 0x66 * kOnes) & ~(word + 0x60 * kOnes);
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, s + i, 8);
+      add();
     }
-    case element_type::DOUBLE: {
-      double d = value.get_double().value_unsafe();
-      if (!(d >= kMin && d <= kMax) || static_cast<double>(static_cast<int>(d)) != d) return false;
-      *out = static_cast<int>(d);
-      return true;
-    }
-    default:  // an unsigned value beyond the signed range is beyond int's as well
-      return false;
+    std::memcpy(&word, s + n - 8, 8);
+  } else {
+    std::memcpy(&word, s, n);
   }
+  add();
+  return ((high | late) & kTops) == 0;
 }
 
-bool TakeTextList(element value, TextList* out) {
-  out->clear();
-  if (value.type() == element_type::NULL_VALUE) return true;
-  simdjson::dom::array items;
-  if (value.get_array().get(items)) return false;
-  for (element item : items) {
-    std::string_view text;
-    if (item.type() == element_type::NULL_VALUE) {
-      out->emplace_back();
-    } else if (!item.get_string().get(text)) {
-      out->emplace_back(text);
+// Well-formed UTF-8 as the ordinary decoder requires it: no overlong forms, no surrogates
+// (which is also how a lone "\udc00" escape shows after unescaping), nothing above U+10FFFF;
+// and none of the control bytes above.
+bool TakenText(std::string_view text) {
+  if (PlainText(text)) return true;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      if (LateControl(c)) return false;
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
     } else {
       return false;
     }
+    if (n - i < length || s[i + 1] < low || s[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+    }
+    i += length;
   }
   return true;
 }
 
-bool TakeTextListMap(element value, TextListMap* out) {
-  if (value.type() == element_type::NULL_VALUE) return true;
-  simdjson::dom::object members;
-  if (value.get_object().get(members)) return false;
-  out->clear();
-  for (simdjson::dom::key_value_pair member : members) {
-    if (!TakeTextList(member.value, &(*out)[std::string(member.key)])) return false;
+// A number's text as the ordinary decoder reads it: an integer is exact unless it leaves
+// the 64-bit range, anything else goes through a double, and a double out of range is not
+// JSON to it.
+enum class NumberForm { kInteger, kFloat, kRefused };
+
+NumberForm ReadNumber(std::string_view text, std::int64_t* integer, double* real) {
+  const char* end = text.data() + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    auto [at, error] = std::from_chars(text.data(), end, *integer);
+    if (error == std::errc() && at == end) return NumberForm::kInteger;
   }
+  auto [at, error] = std::from_chars(text.data(), end, *real);
+  if (error != std::errc() || at != end || !std::isfinite(*real)) return NumberForm::kRefused;
+  return NumberForm::kFloat;
+}
+
+// An integer in 32-bit range; an integral value written with a fraction part ("2.0") is taken.
+bool TakeQuickInt(NumberForm form, std::int64_t integer, double real, int* out) {
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  if (form == NumberForm::kInteger) {
+    if (integer < kMin || integer > kMax) return false;
+    *out = static_cast<int>(integer);
+    return true;
+  }
+  if (!(real >= kMin && real <= kMax) || std::trunc(real) != real) return false;
+  *out = static_cast<int>(real);
   return true;
-}
-
-// The number of items: simdjson's own count stops at 0xFFFFFF.
-std::size_t Count(simdjson::dom::array items) {
-  std::size_t n = items.size();
-  if (n < 0xFFFFFF) return n;
-  n = 0;
-  for (element item : items) {
-    static_cast<void>(item);
-    ++n;
-  }
-  return n;
-}
-
-bool TakeRecordList(element value, const Field& field, void* list) {
-  field.list_resize(list, 0);
-  if (value.type() == element_type::NULL_VALUE) return true;
-  simdjson::dom::array items;
-  if (value.get_array().get(items)) return false;
-  field.list_resize(list, Count(items));
-  std::size_t i = 0;
-  for (element item : items) {
-    if (!DecodeObject(item, *field.table, field.list_item(list, i++))) return false;
-  }
-  return true;
-}
-
-bool TakeMember(element value, const Field& field, void* member) {
-  switch (field.kind) {
-    case FieldKind::kText:
-      return TakeText(value, static_cast<std::string*>(member));
-    case FieldKind::kBool:
-      return TakeBool(value, static_cast<bool*>(member));
-    case FieldKind::kInt:
-      return TakeInt(value, static_cast<int*>(member));
-    case FieldKind::kTextList:
-      return TakeTextList(value, static_cast<TextList*>(member));
-    case FieldKind::kTextListMap:
-      return TakeTextListMap(value, static_cast<TextListMap*>(member));
-    case FieldKind::kRecord:
-      return DecodeObject(value, *field.table, member);
-    case FieldKind::kRecordList:
-      return TakeRecordList(value, field, member);
-    case FieldKind::kInt64:
-    case FieldKind::kUint64:
-    case FieldKind::kEmbedded:
-      break;
-  }
-  return false;
 }
 
 // The field `key` names in `table` or a record it embeds, with the member it is kept in.
-const Field* FindField(const FieldTable& table, void* record, std::string_view key, void** member) {
+const Field* FindQuickField(const FieldTable& table, void* record, std::string_view key,
+                            void** member) {
   for (const Field& f : table.fields) {
     if (f.kind == FieldKind::kEmbedded) {
-      if (const Field* found = FindField(*f.table, f.In(record), key, member)) return found;
+      if (const Field* found = FindQuickField(*f.table, f.In(record), key, member)) return found;
     } else if (key == f.key) {
       *member = f.In(record);
       return &f;
@@ -147,102 +162,298 @@ const Field* FindField(const FieldTable& table, void* record, std::string_view k
   return nullptr;
 }
 
-// The ordinary decoder keeps the last of a key given twice but reads it where the first
-// stood; rather than copy that, such an object is declined.
-bool DecodeObject(element value, const FieldTable& table, void* record) {
-  if (value.type() == element_type::NULL_VALUE) return true;
-  simdjson::dom::object members;
-  if (value.get_object().get(members)) return false;
-  const std::size_t count = table.fields.size();
-  if (count > 64) return false;
-  std::uint64_t seen = 0;  // this table's own fields, by position
-  constexpr int kMaxEmbedded = 64;
-  const Field* seen_embedded[kMaxEmbedded];
-  int embedded = 0;
-  std::size_t next = 0;
-  for (simdjson::dom::key_value_pair member : members) {
+// The reader's events, each returning false to decline. rapidjson calls them in the order of
+// the text, so each value goes where the innermost open array or object says.
+struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> {
+  const FieldTable* table;
+  void* list;
+  const RecordListAccess* access;
+  std::size_t text_size;
+  std::vector<Level> levels;
+  std::vector<const Field*> embedded;  // embedded fields taken, for the open records
+  const Field* field = nullptr;        // in a record: the field of the key just read
+  void* member = nullptr;              // ... and its member; null for a key no field names
+  QuickTextList* entry = nullptr;      // in a map: the entry of the key just read
+
+  bool Open(Level level) {
+    // Below the ordinary decoder's depth limit, so a document it would refuse is declined;
+    // this also bounds the reader's recursion.
+    if (levels.size() + 1 >= static_cast<std::size_t>(kMaxJSONDepth)) return false;
+    levels.push_back(level);
+    return true;
+  }
+
+  // The next item of a list of records, made empty.
+  void* NewItem(Level& level) {
+    if (level.into == Into::kRecordList) {
+      level.field->list_resize(level.place, level.count + 1);
+      return level.field->list_item(level.place, level.count++);
+    }
+    if (level.count == level.capacity) {
+      // A record of a listing takes some hundreds of bytes of text, so room for one per 256
+      // bytes is seldom outgrown (which would move them all); room not used is never
+      // touched, so it costs no memory.
+      level.capacity = level.capacity == 0 ? text_size / 256 + 16 : 2 * level.capacity;
+      AdviseHugePages(access->reserve(list, level.capacity), level.capacity * access->item_size);
+    }
+    access->resize(list, level.count + 1);
+    return access->item(list, level.count++);
+  }
+
+  // In a record, the value of the last key: the field it fills, or null to skip it.
+  const Field* Pending() const { return member == nullptr ? nullptr : field; }
+
+  // The ordinary decoder keeps the last of a key given twice but reads it where the first
+  // stood; rather than copy that, such an object is declined.
+  bool TakeKey(Level& level, std::string_view key) {
+    const auto& fields = level.table->fields;
+    const std::size_t count = fields.size();
     // Answers mostly list the keys in the table's order, so the field after the last one
     // found is tried first.
     std::size_t at = count;
-    if (next < count && table.fields[next].kind != FieldKind::kEmbedded &&
-        member.key == table.fields[next].key) {
-      at = next;
+    if (level.next < count && fields[level.next].kind != FieldKind::kEmbedded &&
+        key == fields[level.next].key) {
+      at = level.next;
     } else {
       for (std::size_t i = 0; i < count; ++i) {
-        if (table.fields[i].kind != FieldKind::kEmbedded && member.key == table.fields[i].key) {
+        if (fields[i].kind != FieldKind::kEmbedded && key == fields[i].key) {
           at = i;
           break;
         }
       }
     }
-    const Field* field = nullptr;
-    void* place = nullptr;
+    member = nullptr;
     if (at < count) {
-      if (seen & (std::uint64_t{1} << at)) return false;
-      seen |= std::uint64_t{1} << at;
-      next = at + 1;
-      field = &table.fields[at];
-      place = field->In(record);
-    } else {
-      for (const Field& f : table.fields) {
-        if (f.kind != FieldKind::kEmbedded) continue;
-        field = FindField(*f.table, f.In(record), member.key, &place);
-        if (field != nullptr) break;
-      }
-      if (field == nullptr) continue;
-      for (int i = 0; i < embedded; ++i) {
-        if (seen_embedded[i] == field) return false;
-      }
-      if (embedded == kMaxEmbedded) return false;
-      seen_embedded[embedded++] = field;
+      if (level.seen & (std::uint64_t{1} << at)) return false;
+      level.seen |= std::uint64_t{1} << at;
+      level.next = at + 1;
+      field = &fields[at];
+      member = field->In(level.place);
+      return true;
     }
-    if (!TakeMember(member.value, *field, place)) return false;
+    field = nullptr;
+    for (const Field& f : fields) {
+      if (f.kind != FieldKind::kEmbedded) continue;
+      field = FindQuickField(*f.table, f.In(level.place), key, &member);
+      if (field != nullptr) break;
+    }
+    if (field == nullptr) return true;
+    for (std::size_t i = level.embedded_from; i < embedded.size(); ++i) {
+      if (embedded[i] == field) return false;
+    }
+    embedded.push_back(field);
+    return true;
   }
-  return true;
-}
 
-// Parses `*text` into `*document`. simdjson reads a little past the end, so the string is
-// given that much spare room (zeroed) unless it has it already. The parser, with its index of
-// the text's structure (four bytes per byte of text), is gone before the records are built.
-bool Parse(std::string* text, simdjson::dom::document* document) {
-  if (!LoadSimdjson()) return false;
-  std::size_t size = text->size();
-  if (text->capacity() < size + simdjson::SIMDJSON_PADDING) {
-    text->append(simdjson::SIMDJSON_PADDING, '\0');
-    text->resize(size);
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    std::string_view key(text, length);
+    Level& level = levels.back();
+    if (level.into == Into::kRecord) {
+      if (!TakeKey(level, key)) return false;
+      if (member != nullptr) return true;  // a field's key, which is well-formed
+    }
+    if (!TakenText(key)) return false;
+    if (level.into == Into::kTextListMap) {
+      entry = &(*static_cast<QuickTextListMap*>(level.place))[std::string(key)];
+    }
+    return true;
   }
-  simdjson::dom::parser parser;
-  // Below the ordinary decoder's depth limit, so a document it would refuse is declined.
-  if (parser.allocate(size, kMaxJSONDepth - 1)) return false;
-  // Bounds below what the parser allocated for `size` bytes of text.
-  AdviseHugePages(parser.doc.tape.get(), size * sizeof(std::uint64_t));
-  AdviseHugePages(parser.doc.string_buf.get(), size);
-  AdviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(std::uint32_t));
-  element root;
-  if (parser.parse(text->data(), size, false).get(root)) return false;
-  *document = std::move(parser.doc);
-  return true;
-}
+
+  bool Null() {
+    if (levels.empty()) return true;  // no list: left empty
+    Level& level = levels.back();
+    switch (level.into) {
+      case Into::kList:
+      case Into::kRecordList:
+        NewItem(level);  // a null item stays as made
+        return true;
+      case Into::kRecord: {
+        const Field* f = Pending();
+        if (f == nullptr) return true;
+        switch (f->kind) {
+          case FieldKind::kText:
+          case FieldKind::kBool:
+          case FieldKind::kInt:
+          case FieldKind::kTextListMap:
+          case FieldKind::kRecord:
+            return true;  // left as it is
+          case FieldKind::kTextList:
+            static_cast<QuickTextList*>(member)->clear();
+            return true;
+          case FieldKind::kRecordList:
+            f->list_resize(member, 0);
+            return true;
+          case FieldKind::kInt64:
+          case FieldKind::kUint64:
+          case FieldKind::kEmbedded:
+            break;
+        }
+        return false;
+      }
+      case Into::kTextList:
+        static_cast<QuickTextList*>(level.place)->emplace_back();
+        return true;
+      case Into::kTextListMap:
+        entry->clear();
+        return true;
+      case Into::kNothing:
+        return true;
+    }
+    return false;
+  }
+
+  // Where a flag or a number goes: false to decline; `*to` stays null when it is skipped.
+  bool ScalarPlace(FieldKind kind, void** to) const {
+    *to = nullptr;
+    if (levels.empty()) return false;
+    const Level& level = levels.back();
+    if (level.into == Into::kNothing) return true;
+    if (level.into != Into::kRecord) return false;
+    const Field* f = Pending();
+    if (f == nullptr) return true;
+    if (f->kind != kind) return false;
+    *to = member;
+    return true;
+  }
+
+  bool Bool(bool value) {
+    void* to = nullptr;
+    if (!ScalarPlace(FieldKind::kBool, &to)) return false;
+    if (to != nullptr) *static_cast<bool*>(to) = value;
+    return true;
+  }
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    std::int64_t integer = 0;
+    double real = 0;
+    NumberForm form = ReadNumber(std::string_view(text, length), &integer, &real);
+    void* to = nullptr;
+    if (form == NumberForm::kRefused || !ScalarPlace(FieldKind::kInt, &to)) return false;
+    return to == nullptr || TakeQuickInt(form, integer, real, static_cast<int*>(to));
+  }
+
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    std::string_view value(text, length);
+    if (!TakenText(value) || levels.empty()) return false;
+    const Level& level = levels.back();
+    switch (level.into) {
+      case Into::kRecord: {
+        const Field* f = Pending();
+        if (f == nullptr) return true;
+        if (f->kind != FieldKind::kText) return false;
+        static_cast<std::string*>(member)->assign(value);
+        return true;
+      }
+      case Into::kTextList:
+        static_cast<QuickTextList*>(level.place)->emplace_back(value);
+        return true;
+      case Into::kNothing:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool StartObject() {
+    if (levels.empty()) return false;
+    Level& level = levels.back();
+    switch (level.into) {
+      case Into::kList:
+      case Into::kRecordList: {
+        const FieldTable& items = level.into == Into::kList ? *table : *level.field->table;
+        return OpenRecord(items, NewItem(level));
+      }
+      case Into::kRecord: {
+        const Field* f = Pending();
+        if (f == nullptr) return Open({Into::kNothing, nullptr});
+        if (f->kind == FieldKind::kTextListMap) {
+          static_cast<QuickTextListMap*>(member)->clear();
+          return Open({Into::kTextListMap, member});
+        }
+        if (f->kind != FieldKind::kRecord) return false;
+        return OpenRecord(*f->table, member);
+      }
+      case Into::kNothing:
+        return Open({Into::kNothing, nullptr});
+      default:
+        return false;
+    }
+  }
+
+  bool OpenRecord(const FieldTable& items, void* record) {
+    if (items.fields.size() > 64) return false;
+    Level level{Into::kRecord, record};
+    level.table = &items;
+    level.embedded_from = embedded.size();
+    return Open(level);
+  }
+
+  bool StartArray() {
+    if (levels.empty()) return Open({Into::kList, list});
+    Level& level = levels.back();
+    switch (level.into) {
+      case Into::kRecord: {
+        const Field* f = Pending();
+        if (f == nullptr) return Open({Into::kNothing, nullptr});
+        if (f->kind == FieldKind::kTextList) {
+          static_cast<QuickTextList*>(member)->clear();
+          return Open({Into::kTextList, member});
+        }
+        if (f->kind != FieldKind::kRecordList) return false;
+        f->list_resize(member, 0);
+        Level items{Into::kRecordList, member};
+        items.field = f;
+        return Open(items);
+      }
+      case Into::kTextListMap:
+        entry->clear();
+        return Open({Into::kTextList, entry});
+      case Into::kNothing:
+        return Open({Into::kNothing, nullptr});
+      default:
+        return false;
+    }
+  }
+
+  bool End() {
+    if (levels.back().into == Into::kRecord) embedded.resize(levels.back().embedded_from);
+    levels.pop_back();
+    member = nullptr;  // a record's next value always follows a key
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return End(); }
+  bool EndArray(rapidjson::SizeType) { return End(); }
+
+  // Values rapidjson reports this way only without kParseNumbersAsStringsFlag.
+  bool Default() { return false; }
+};
 
 }  // namespace
 
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
                     const RecordListAccess& access) {
-  simdjson::dom::document document;
-  if (!Parse(text, &document)) return false;
-  element root = document.root();
+  // The reader decodes strings in place, so it reads a copy: after a refusal the ordinary
+  // decoder needs the text as it came. The zeros after it end the reader's input and keep
+  // its 16-byte reads inside the copy.
+  constexpr std::size_t kPadding = 16;
+  std::string copy;
+  copy.reserve(text->size() + kPadding);
+  AdviseHugePages(copy.data(), text->size());
+  copy.append(*text).append(kPadding, '\0');
+
   access.resize(list, 0);
-  if (root.type() == element_type::NULL_VALUE) return true;
-  simdjson::dom::array items;
-  if (root.get_array().get(items)) return false;
-  const std::size_t n = Count(items);
-  AdviseHugePages(access.reserve(list, n), n * access.item_size);
-  access.resize(list, n);
-  std::size_t i = 0;
-  for (element item : items) {
-    if (!DecodeObject(item, table, access.item(list, i++))) return false;
-  }
-  return true;
+  ListReader reader;
+  reader.table = &table;
+  reader.list = list;
+  reader.access = &access;
+  reader.text_size = text->size();
+  reader.levels.reserve(16);
+  rapidjson::InsituStringStream input(copy.data());
+  rapidjson::Reader parser;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  // A NUL ends the reader's input early; what it took before that is a first value, and the
+  // ordinary decoder reads no further than the first value either.
+  return !parser.Parse<kFlags>(input, reader).IsError();
 }
 
 }  // namespace tq

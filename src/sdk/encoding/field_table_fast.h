@@ -14,8 +14,8 @@
 namespace tq {
 
 /// Decodes `*text`, a list of the records `table` describes, into `*out`; null gives an
-/// empty list. False when it declines, after which `*out` holds partial data. `*text` may be
-/// given spare capacity but keeps its contents.
+/// empty list. False when it declines, after which `*out` holds partial data. `*text` is
+/// left as it is (the decoder reads a copy).
 template <typename Record>
 bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out);
 

@@ -6,8 +6,7 @@
 namespace tq::sdk::rest {
 namespace {
 
-// Below this the ordinary decoder is quick enough, and opening the quick one's library would
-// cost more than it saves.
+// Below this the ordinary decoder is quick enough.
 constexpr std::size_t kLargeBody = 64 * 1024;
 
 bool OnlyWhitespace(std::string_view text) {
