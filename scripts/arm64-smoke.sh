@@ -17,8 +17,11 @@ generator=()
 if command -v ninja >/dev/null && ! grep -qs '^CMAKE_GENERATOR:INTERNAL=' build-arm64/CMakeCache.txt; then
   generator=(-G Ninja)
 fi
+# With ccache, objects compiled file by file are shared with build-release-arm64.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_UNITY_BUILD=OFF)
+fi
 cmake -S . -B build-arm64 "${generator[@]}" "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
   -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF >/dev/null

@@ -22,8 +22,11 @@ fi
 bash scripts/setup-arm64.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# With ccache, objects compiled file by file are shared with ./build and build-arm64.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_UNITY_BUILD=OFF)
+fi
 # Archives the same from the same commit: file times, owners and order fixed.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
