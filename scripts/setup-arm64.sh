@@ -8,14 +8,18 @@ set -euo pipefail
 bash "$(dirname "$0")/setup.sh"
 dev_dir="${TQ_ARM64_DEV_DIR:-/opt/tessaro-arm64}"
 packages=(g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64
-  libcurl4-openssl-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64 libyaml-cpp0.7:arm64
-  libsimdjson14:arm64)
-unpacked=(libyaml-cpp-dev:arm64 libsimdjson-dev:arm64)
+  libcurl4-openssl-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64 libyaml-cpp0.7:arm64)
+unpacked=(libyaml-cpp-dev:arm64)
+# simdjson only while the build looks for it.
+if grep -q '^find_package(simdjson' "$(dirname "$0")/../CMakeLists.txt"; then
+  packages+=(libsimdjson14:arm64)
+  unpacked+=(libsimdjson-dev:arm64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ] || [ ! -f "$dev_dir/.unpacked" ]; then
+if [ ${#missing[@]} -gt 0 ] || [ "$(cat "$dev_dir/.unpacked" 2>/dev/null)" != "${unpacked[*]}" ]; then
   dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
   apt-get update -qq
 fi
@@ -25,7 +29,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-remove \
     -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
 fi
-if [ ! -f "$dev_dir/.unpacked" ]; then
+if [ "$(cat "$dev_dir/.unpacked" 2>/dev/null)" != "${unpacked[*]}" ]; then
   echo "Unpacking into $dev_dir: ${unpacked[*]}"
   download="$(mktemp -d)"
   chmod 755 "$download"
@@ -36,7 +40,7 @@ if [ ! -f "$dev_dir/.unpacked" ]; then
   rm -rf "$download"
   # Their CMake files name the shared libraries, which the runtime packages installed.
   for lib in /usr/lib/aarch64-linux-gnu/lib{yaml-cpp,simdjson}.so.*; do
-    ln -sf "$lib" "$dev_dir/usr/lib/aarch64-linux-gnu/"
+    if [ -e "$lib" ]; then ln -sf "$lib" "$dev_dir/usr/lib/aarch64-linux-gnu/"; fi
   done
-  touch "$dev_dir/.unpacked"
+  echo "${unpacked[*]}" >"$dev_dir/.unpacked"
 fi
