@@ -2,8 +2,13 @@
 // catalogue, as a table `tq::plugin::kPreparedMetadata[]` of PreparedMetadata.
 //   prepare_metadata OUT.cpp
 // The command catalogue is translated once per process, so each document comes from a
-// run of this program of its own ("prepare_metadata --document CATALOGUE_PATH").
+// child process of its own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -42,15 +47,34 @@ int WriteDocument(const std::string& path) {
   return std::cout ? 0 : 1;
 }
 
-std::string Run(const std::string& self, const std::string& path) {
-  std::string command = "'" + self + "' --document '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) std::exit(1);
+// A forked child writes the document, so no second program is started: under a cross
+// build's emulator that program would be started without it.
+std::string Run(const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::exit(1);
+  pid_t pid = ::fork();
+  if (pid < 0) std::exit(1);
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(1);
+    ::close(fds[1]);
+    int status = WriteDocument(path);
+    std::cout.flush();
+    ::_exit(std::cout ? status : 1);
+  }
+  ::close(fds[1]);
   std::string out;
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  if (::pclose(pipe) != 0) std::exit(1);
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) std::exit(1);
+  }
+  if (n < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
   return out;
 }
 
@@ -76,7 +100,6 @@ std::string Literal(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--document") return WriteDocument(argv[2]);
   if (argc != 2) {
     std::cerr << "usage: prepare_metadata OUT.cpp\n";
     return 2;
@@ -87,7 +110,7 @@ int main(int argc, char** argv) {
       << "extern const PreparedMetadata kPreparedMetadata[];\n"
       << "const PreparedMetadata kPreparedMetadata[] = {\n";
   for (const tq::embedded::CompiledCatalogue* c = tq::embedded::plugin_catalogues; c->name; ++c) {
-    std::string doc = Run(argv[0], c->name);
+    std::string doc = Run(c->name);
     src << "    {\"" << c->name << "\",\n     " << Literal(doc) << ", " << doc.size() << "},\n";
   }
   src << "    {nullptr, nullptr, 0},\n};\n}  // namespace tq::plugin\n";

@@ -36,6 +36,8 @@ Options:
                             "deploying" (default 2; 0 for at once)
   --token-lifetime SECONDS  lifetime of issued access tokens (default 3600)
   --latest-version X.Y.Z    last version of the repository listing (default 0.1.401)
+  --repository DIR          answer the repository listing with DIR/listing.json, as
+                            written by scripts/release.sh into dist/
   --dedicated               make the account a dedicated one
   --verbose                 log every request to standard error
   --quiet                   print nothing to standard error but errors (requests are
@@ -178,6 +180,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--latest-version") {
       if (!needs()) return Fail("--latest-version needs a version");
       options.latest_version = next;
+    } else if (arg == "--repository") {
+      if (!needs()) return Fail("--repository needs a directory");
+      options.repository_dir = next;
     } else {
       return Fail("unknown option " + arg + " (see --help)");
     }

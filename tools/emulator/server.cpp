@@ -100,6 +100,7 @@ bool Emulator::Start(std::string* error) {
   settings.ready_delay_ms = static_cast<int64_t>(options_.ready_delay_seconds * 1000);
   settings.token_lifetime_s = options_.token_lifetime_seconds;
   if (!options_.latest_version.empty()) settings.plugin_versions.back() = options_.latest_version;
+  settings.repository_dir = options_.repository_dir;
   ResetData(&state_);
   if (!options_.state_file.empty()) {
     bool found = false;

@@ -31,6 +31,7 @@ struct Options {
   double ready_delay_seconds = 2;  ///< how long "deploying" and similar states last
   int64_t token_lifetime_seconds = 3600;  ///< "exp" of issued access tokens, from now
   std::string latest_version;  ///< last version of the repository listing; empty: default
+  std::string repository_dir;  ///< a release directory whose listing.json is the listing
   bool dedicated = false;      ///< make the account a dedicated one
   bool log = false;            ///< write one line per request to standard error
 };

@@ -75,6 +75,7 @@ struct Settings {
   int64_t token_lifetime_s = 3600;  ///< "exp" of issued access tokens, from now
   std::vector<std::string> plugin_versions = {"0.1.399", "0.1.400", "0.1.401"};
   int64_t clock_offset_ms = 0;  ///< added to real time for the service clock
+  std::string repository_dir;   ///< its listing.json answers the listing; empty: plugin_versions
   size_t max_recorded = 10000;  ///< recorded requests kept
 };
 

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace tq::emulator {
 namespace {
@@ -304,6 +306,19 @@ void HandleUAAToken(Call& call) {
 }
 
 void HandlePluginListing(Call& call) {
+  if (!call.state.settings.repository_dir.empty()) {
+    std::string path = call.state.settings.repository_dir + "/listing.json";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      call.response.status = 500;
+      call.response.set_content("cannot read " + path + "\n", "text/plain");
+      return;
+    }
+    SendEncodedJSON(call, 200, text.str());
+    return;
+  }
   Json list = Json::array();
   const std::vector<std::string>& versions = call.state.settings.plugin_versions;
   // Published a week apart, the last one a day ago.

@@ -66,7 +66,8 @@ void HandleIAMToken(Call& call);
 /// POST /oauth/token: refresh and password grants of the UAA token service.
 void HandleUAAToken(Call& call);
 
-/// GET /cv/list/tessaro: the plug-in's published versions, oldest first.
+/// GET /cv/list/tessaro: the plug-in's published versions, oldest first; with a repository
+/// directory, its listing.json as it is.
 void HandlePluginListing(Call& call);
 
 }  // namespace tq::emulator

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Writes DIR/SHA256SUMS and DIR/listing.json for the release VERSION whose archives
+# (tessaro-VERSION-linux-ARCH.tar.gz) and Debian packages (tessaro_VERSION_ARCH.deb) are in
+# DIR. listing.json is the plug-in repository's listing with this release as its one entry:
+# "version" and "updated" (RFC 3339; SOURCE_DATE_EPOCH when set, else now) are what the
+# plug-in reads, "files" names each file with its platform and SHA-256 sum.
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 DIR VERSION" >&2
+  exit 2
+fi
+dir=$1
+version=$2
+cd "$dir"
+files=()
+for f in "tessaro-$version-linux-"*.tar.gz "tessaro_${version}_"*.deb; do
+  [ -f "$f" ] && files+=("$f")
+done
+if [ ${#files[@]} -eq 0 ]; then
+  echo "$0: no release files of version $version in $dir" >&2
+  exit 1
+fi
+mapfile -t files < <(printf '%s\n' "${files[@]}" | LC_ALL=C sort)
+sha256sum -- "${files[@]}" >SHA256SUMS
+
+updated=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" +%Y-%m-%dT%H:%M:%SZ)
+{
+  printf '[\n  {\n    "version": "%s",\n    "updated": "%s",\n    "files": [' "$version" "$updated"
+  separator=""
+  while read -r sum name; do
+    case $name in
+      *.tar.gz) platform=${name#"tessaro-$version-"}; platform=${platform%.tar.gz} ;;
+      *.deb) platform=${name#"tessaro_${version}_"}; platform=linux-${platform%.deb} ;;
+    esac
+    printf '%s\n      {"platform": "%s", "name": "%s", "sha256": "%s"}' \
+      "$separator" "$platform" "$name" "$sum"
+    separator=","
+  done <SHA256SUMS
+  printf '\n    ]\n  }\n]\n'
+} >listing.json
