@@ -21,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUnreachable[] =
-    "FAILED\nThe endpoint could not be accessed. Try again later.\n\n\n";
-
 std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -151,7 +148,12 @@ TEST_F(Portability, TrustsTheSystemsAuthoritiesInTheLayoutOfEachFamily) {
       EXPECT_EQ(r.out, "Setting the API endpoint to " + url + "...\nOK\n");
       EXPECT_EQ(r.exit_status, 0);
     } else {
-      EXPECT_EQ(r.out, kUnreachable);
+      // The endpoint check names the certificate as the cause.
+      const std::string cause =
+          "FAILED\nThe endpoint could not be accessed. Try again later.\n"
+          "The server's certificate could not be verified: ";
+      EXPECT_EQ(r.out.rfind(cause, 0), 0u) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - 3), "\n\n\n") << r.out;
       EXPECT_EQ(r.exit_status, 1);
     }
     EXPECT_EQ(r.signal, 0);

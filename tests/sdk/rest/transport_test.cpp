@@ -60,7 +60,7 @@ TEST(TransportTest, ReportsALibcurlThatCannotBeLoaded) {
             std::string::npos)
       << err->message;
   EXPECT_EQ(err->fault, TransportFault::kLibrary);
-  EXPECT_EQ(err->reason.rfind("libcurl-tessaro-missing.so.4: ", 0), 0u) << err->reason;
+  EXPECT_EQ(err->reason, err->message);
 }
 
 TEST(TransportTest, SendsMethodAndBodyWithTheirLength) {
