@@ -7,7 +7,7 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # Libraries, headers and CMake packages only from the arm64 side; programs from the host.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-# yaml-cpp's and simdjson's arm64 -dev files, unpacked by scripts/setup-arm64.sh.
+# yaml-cpp's arm64 -dev files, unpacked by scripts/setup-arm64.sh.
 set(TQ_ARM64_DEV_DIR /opt/tessaro-arm64 CACHE PATH "arm64 -dev files not installable beside amd64")
 list(APPEND CMAKE_PREFIX_PATH ${TQ_ARM64_DEV_DIR}/usr)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)

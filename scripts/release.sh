@@ -49,7 +49,9 @@ for arch in amd64 arm64; do
 
   name=tessaro-$version-linux-$arch
   mkdir -p "$dir/$name"
-  cp "$dir/tessaro" README.md LICENSE "$dir/$name/"
+  # Shipped without the symbol table (a sixth smaller); ./build keeps it for debugging.
+  cmake --install "$dir" --strip --prefix "$dir/stage" >/dev/null
+  cp "$dir/stage/bin/tessaro" README.md LICENSE "$dir/$name/"
   tar -C "$dir" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
     -cf - "$name" | gzip -n >"dist/$name.tar.gz"
   (cd "$dir" && cpack -G DEB -B package >/dev/null)

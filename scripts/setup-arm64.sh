@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the arm64 cross build and its smoke run under qemu need, when missing: the
 # cross compiler, qemu's user-mode emulator and the arm64 libraries beside the amd64 ones
-# (multiarch). The -dev packages of yaml-cpp and simdjson cannot be installed for two
-# architectures at once (installing the arm64 one removes the amd64 one), so their arm64
-# files are unpacked into TQ_ARM64_DEV_DIR instead, which the toolchain file searches.
+# (multiarch). yaml-cpp's -dev package cannot be installed for two architectures at once
+# (installing the arm64 one removes the amd64 one), so its arm64 files are unpacked into
+# TQ_ARM64_DEV_DIR instead, which the toolchain file searches.
 set -euo pipefail
 bash "$(dirname "$0")/setup.sh"
 dev_dir="${TQ_ARM64_DEV_DIR:-/opt/tessaro-arm64}"
 packages=(g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64
   libcurl4-openssl-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64 libyaml-cpp0.7:arm64)
 unpacked=(libyaml-cpp-dev:arm64)
-# simdjson only while the build looks for it.
-if grep -q '^find_package(simdjson' "$(dirname "$0")/../CMakeLists.txt"; then
-  packages+=(libsimdjson14:arm64)
-  unpacked+=(libsimdjson-dev:arm64)
-fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -38,8 +33,8 @@ if [ "$(cat "$dev_dir/.unpacked" 2>/dev/null)" != "${unpacked[*]}" ]; then
   mkdir -p "$dev_dir"
   for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$dev_dir"; done
   rm -rf "$download"
-  # Their CMake files name the shared libraries, which the runtime packages installed.
-  for lib in /usr/lib/aarch64-linux-gnu/lib{yaml-cpp,simdjson}.so.*; do
+  # Its CMake files name the shared library, which the runtime package installed.
+  for lib in /usr/lib/aarch64-linux-gnu/libyaml-cpp.so.*; do
     if [ -e "$lib" ]; then ln -sf "$lib" "$dev_dir/usr/lib/aarch64-linux-gnu/"; fi
   done
   echo "${unpacked[*]}" >"$dev_dir/.unpacked"
