@@ -94,6 +94,8 @@ rest::Request OstrelEndpoint::newRequest(const std::string& method, const std::s
 
 rest::Client OstrelEndpoint::client() {
   rest::Client client;
+  // newRequest sets every header of the endpoint's requests, downloads included.
+  client.json_headers = false;
   if (transport) {
     client.http_client = transport;
     return client;
@@ -147,8 +149,9 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
   rest::Request request = newRequest(method, path, body, download);
   if (!download) trace::Logf("Request URL %s %s%s", {method, base_url, path});
 
+  rest::Client sender = client();
   rest::HTTPRequest built;
-  if (MaybeError err = request.Build(&built)) {
+  if (MaybeError err = sender.Build(request, &built)) {
     trace::Logf("An error occurred while building request:\n%s\n", {err->message});
     return err;
   }
@@ -169,9 +172,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
   rest::Record error_record = rest::Record::Decoder(
       [&failure](const Json& json) { return model::FromJSON(json, &failure); });
   rest::HTTPResponse response;
-  rest::Client sender = client();
-  sender.json_headers = !download;
-  MaybeError err = sender.Do(request, success, error_record, &response);
+  MaybeError err = sender.Send(built, success, error_record, &response);
   auto end = std::chrono::system_clock::now();
   double elapsed_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_tick)

@@ -126,7 +126,7 @@ class OstrelEndpoint {
 
   /// The REST client over `transport` when set, else over this endpoint's HTTP client,
   /// created on first use with the resource time-out on every phase and kept for the
-  /// endpoint's lifetime.
+  /// endpoint's lifetime. It adds no headers: `newRequest` sets them all.
   sdk::rest::Client client();
 
   /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).

@@ -97,8 +97,7 @@ bool IsErrEmptyResponseBody(const Error& error) {
   return error.kind == ErrorKind::kEmptyBody;
 }
 
-MaybeError Client::Do(Request& request, const Record& success, const Record& error,
-                      HTTPResponse* response) const {
+MaybeError Client::Build(Request& request, HTTPRequest* out) const {
   HTTPRequest built;
   if (auto err = request.Build(&built)) return err;
   for (const auto& [name, values] : default_header.Fields()) {
@@ -109,7 +108,19 @@ MaybeError Client::Do(Request& request, const Record& success, const Record& err
   if (json_headers && !built.header.Has("Content-Type")) {
     built.header.Set("Content-Type", "application/json");
   }
+  *out = std::move(built);
+  return std::nullopt;
+}
 
+MaybeError Client::Do(Request& request, const Record& success, const Record& error,
+                      HTTPResponse* response) const {
+  HTTPRequest built;
+  if (auto err = Build(request, &built)) return err;
+  return Send(built, success, error, response);
+}
+
+MaybeError Client::Send(const HTTPRequest& built, const Record& success, const Record& error,
+                        HTTPResponse* response) const {
   HTTPResponse local;
   HTTPResponse* answer = response != nullptr ? response : &local;
   HTTPClient& transport = http_client != nullptr ? *http_client : DefaultHTTPClient();

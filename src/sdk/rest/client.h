@@ -54,27 +54,37 @@ class Record {
   std::function<bool(std::string*)> fast_;
 };
 
-/// Sends built requests and reads answers into the caller's records.
+/// Sends requests and reads answers into the caller's records. A request is built once,
+/// by `Build`; what `Send` puts on the wire is exactly that built request, so a caller can
+/// dump it in between.
 struct Client {
   /// The transport; the process-wide `DefaultHTTPClient()` when null.
   HTTPClient* http_client = nullptr;
   /// Header values added to every request that has no value for that name yet.
   Header default_header;
-  /// False: "Accept" and "Content-Type" are not added either (a download of a file, not of
-  /// JSON).
+  /// False: "Accept" and "Content-Type" are not added either (the request brings every
+  /// header it needs, or it fetches a file rather than JSON).
   bool json_headers = true;
 
-  /// Builds and sends `request`. Before sending: default headers for names the request
-  /// lacks, then "Accept" and "Content-Type" = "application/json" when absent (unless
-  /// `json_headers` is false).
+  /// Builds `request` (`Request::Build`) and adds this client's headers: default headers
+  /// for names the request lacks, then "Accept" and "Content-Type" = "application/json"
+  /// when absent (unless `json_headers` is false). The only place the client touches
+  /// headers.
+  MaybeError Build(Request& request, HTTPRequest* out) const;
+
+  /// Sends `request` exactly as built and reads the answer.
   /// Status 200–299: with a `success` record the body goes into it — a sink gets the bytes
   /// unchanged, otherwise the first JSON value is decoded (an empty body gives
   /// `ErrEmptyResponseBody`, a decoding failure is returned as is); with none, no error.
   /// Any other status: when the body is not empty, an `error` record is present and the
   /// body decodes into it, there is no error (the caller looks at the record); otherwise an
-  /// `ErrorResponse` with the status and the body. Build and transport errors (kind
-  /// kTransport) are returned unchanged. `response`, when given, receives the answer
-  /// whenever one arrived, also together with an error.
+  /// `ErrorResponse` with the status and the body. Transport errors (kind kTransport) are
+  /// returned unchanged. `response`, when given, receives the answer whenever one arrived,
+  /// also together with an error.
+  MaybeError Send(const HTTPRequest& request, const Record& success = {}, const Record& error = {},
+                  HTTPResponse* response = nullptr) const;
+
+  /// `Build`, then `Send`; build errors are returned unchanged with no response.
   MaybeError Do(Request& request, const Record& success = {}, const Record& error = {},
                 HTTPResponse* response = nullptr) const;
 };

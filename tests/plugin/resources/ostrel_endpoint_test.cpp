@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "tests/plugin/resources/endpoint_fixture.h"
+#include "plugin/resources/sanitize.h"
+#include "sdk/rest/http_message.h"
 #include "sdk/trace/trace.h"
+#include "tests/plugin/resources/endpoint_fixture.h"
+#include "tests/support/fake_http.h"
 
 namespace tq::plugin::resources {
 namespace {
@@ -162,6 +167,49 @@ TEST_F(OstrelEndpointTest, TracesTheResultWithFourSpaces) {
                               "\"normal\",\n        \"status\": \"\","),
             std::string::npos)
       << trace.text();
+}
+
+TEST_F(OstrelEndpointTest, TheTracedRequestIsTheRequestSent) {
+  struct Case {
+    std::string name;
+    std::function<MaybeError(OstrelEndpoint&)> call;
+    std::string method, path, body;
+  };
+  model::ClusterWebhook webhook{"", "slack", "https://hooks.test/x", "Warning"};
+  std::vector<Case> cases = {
+      {"GET",
+       [](OstrelEndpoint& e) {
+         model::Clusters clusters;
+         return e.GetAllClusters(&clusters);
+       },
+       "GET", "/v1/clusters", ""},
+      {"POST with a body",
+       [&webhook](OstrelEndpoint& e) { return e.RegisterWebhook("c1", webhook); }, "POST",
+       "/v1/clusters/c1/webhooks",
+       R"({"type":"slack","url":"https://hooks.test/x","level":"Warning"})"},
+      {"DELETE", [](OstrelEndpoint& e) { return e.RemoveClusterWorker("c1", "w1"); }, "DELETE",
+       "/v1/clusters/c1/workers/w1", ""},
+  };
+  Rebuild("infra-user", "infra-secret-key");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeHTTP http;
+    http.On(c.method, c.path, 200, "[]");
+    endpoint().transport = &http;
+    CapturedTrace trace;
+    ASSERT_FALSE(c.call(endpoint()));
+    ASSERT_EQ(http.requests.size(), 1u);
+    const sdk::rest::HTTPRequest& sent = http.requests[0];
+    EXPECT_EQ(sent.body, c.body);
+    std::string dump;
+    ASSERT_FALSE(sdk::rest::DumpRequestHead(sent, &dump));
+    EXPECT_NE(trace.text().find("]\n" + Sanitize(dump) + "\n"), std::string::npos)
+        << trace.text() << "\nsent:\n"
+        << dump;
+    // Every header once, set by the endpoint alone.
+    EXPECT_EQ(sent.header.Fields().size(), 9u) << dump;
+    for (const auto& [name, values] : sent.header.Fields()) EXPECT_EQ(values.size(), 1u) << name;
+  }
 }
 
 TEST_F(OstrelEndpointTest, ServiceErrorRecordBecomesTheErrorText) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
 #include "tests/support/http_server.h"
 
 namespace tq::sdk::rest {
@@ -21,6 +26,8 @@ class ClientTest : public ::testing::Test {
     server_.server().Post("/answer", [this](const httplib::Request& req, httplib::Response& res) {
       seen_ = req.headers;
       seen_body_ = req.body;
+      seen_files_.clear();
+      for (const auto& [field, file] : req.files) seen_files_ += file.content;
       res.status = status_;
       res.set_content(body_, content_type_);
     });
@@ -49,6 +56,8 @@ class ClientTest : public ::testing::Test {
   std::string content_type_ = "application/json";
   httplib::Headers seen_;
   std::string seen_body_;
+  std::string
+      seen_files_;   ///< the contents of a multipart body's parts, which the server takes apart
   HTTPClient http_;  // destroyed before the server, so no idle connection holds it up
   Client client_;
 };
@@ -290,6 +299,46 @@ TEST_F(ClientTest, WithoutJSONHeadersNoAcceptOrContentTypeIsAdded) {
   EXPECT_EQ(Seen("Accept"), "");
   EXPECT_EQ(Seen("Content-Type"), "");
   EXPECT_EQ(Seen("X-Region"), "r");
+}
+
+TEST_F(ClientTest, SendPutsTheBuiltRequestOnTheWireUnchanged) {
+  // Streams are read once: a second build would send an empty body, and a multipart body a
+  // new boundary.
+  struct Case {
+    std::string name;
+    std::function<void(Request*)> fill;
+    std::string content;
+  };
+  std::vector<Case> cases = {
+      {"streamed body",
+       [](Request* r) { r->Body(std::make_shared<std::istringstream>("streamed bytes")); },
+       "streamed bytes"},
+      {"file part",
+       [](Request* r) {
+         r->File("upload", {"a.txt", std::make_shared<std::istringstream>("file bytes"), ""})
+             .Field("note", "n");
+       },
+       "file bytes"},
+  };
+  Answer(200, "{}");
+  client_.default_header.Add("X-Default", "d");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request = NewAnswerRequest();
+    request.Method("POST").Set("X-Own", "o");
+    c.fill(&request);
+    HTTPRequest built;
+    ASSERT_FALSE(client_.Build(request, &built));
+    EXPECT_EQ(built.header.Get("X-Default"), "d");
+    EXPECT_EQ(built.header.Get("X-Own"), "o");
+    EXPECT_EQ(built.header.Get("Accept"), "application/json");
+    EXPECT_NE(built.body.find(c.content), std::string::npos) << built.body;
+
+    ASSERT_FALSE(client_.Send(built));
+    EXPECT_EQ(Seen("Content-Length"), std::to_string(built.body.size()));
+    EXPECT_NE((seen_body_ + seen_files_).find(c.content), std::string::npos);
+    for (const auto& [name, values] : built.header.Fields()) EXPECT_EQ(Seen(name), values[0]);
+  }
 }
 
 TEST_F(ClientTest, FormRequestIsSentFormEncoded) {
