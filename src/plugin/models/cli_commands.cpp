@@ -59,16 +59,16 @@ const char kAlbTypes[] = "alb-types";
 const char kAlbs[] = "albs";
 const char kAlbGet[] = "alb-get";
 
-Flag Switch(commands::SwitchFlag flag, const std::string& id) {
-  return {std::string(flag.name), FlagKind::kSwitch, i18n::T(id)};
+Flag Switch(commands::SwitchFlag handle, const std::string& id) {
+  return {std::string(handle.name), FlagKind::kSwitch, i18n::T(id)};
 }
 
-Flag Text(commands::TextFlag flag, const std::string& id) {
-  return {std::string(flag.name), FlagKind::kText, i18n::T(id)};
+Flag Text(commands::TextFlag handle, const std::string& id) {
+  return {std::string(handle.name), FlagKind::kText, i18n::T(id)};
 }
 
-Flag Int(commands::IntFlag flag, const std::string& id) {
-  return {std::string(flag.name), FlagKind::kInt, i18n::T(id)};
+Flag Int(commands::IntFlag handle, const std::string& id) {
+  return {std::string(handle.name), FlagKind::kInt, i18n::T(id)};
 }
 
 Flag Workers() {
@@ -83,7 +83,7 @@ Flag AlbID() {
               {kAlbs, flag::kCluster.name}));
 }
 
-CommandRow Row(Group group, RunFunction run, const std::string& name,
+CommandRow Row(Group handler_group, RunFunction run, const std::string& name,
                const std::string& description, const std::string& usage,
                std::vector<Flag> flags = {}) {
   CommandRow row;
@@ -92,7 +92,7 @@ CommandRow Row(Group group, RunFunction run, const std::string& name,
   row.command.description = i18n::T(description);
   row.command.category = kNamespace;
   row.command.flags = std::move(flags);
-  row.group = group;
+  row.group = handler_group;
   row.run = run;
   return row;
 }

@@ -227,26 +227,25 @@ TEST_F(Helpers, IsDedicatedUsesItsCacheAndAsksOtherwise) {
   context.iam_token = "Bearer not-a-jwt";
   context.fake_config()->data["api-tq-endpoint"] = "https://tq.test";
   bool stopped = false;
+  auto ask = [&] {
+    bool answer = false;
+    Capture(
+        [&](sdk::terminal::UI& ui) {
+          Factory f{ui, context};
+          f.http = &http;
+          answer = isDedicated(f);
+        },
+        &stopped);
+    return answer;
+  };
 
   context.fake_config()->data["api-is-dedicated"] = "false";
-  Capture(
-      [&](sdk::terminal::UI& ui) {
-        Factory f{ui, context};
-        f.http = &http;
-        EXPECT_FALSE(isDedicated(f));
-      },
-      &stopped);
+  EXPECT_FALSE(ask());
   EXPECT_TRUE(http.requests.empty());
 
   // The first answer reads as DNS servers, which it is not; the second as domain and address.
   context.fake_config()->data["api-is-dedicated"] = "yes";
-  Capture(
-      [&](sdk::terminal::UI& ui) {
-        Factory f{ui, context};
-        f.http = &http;
-        EXPECT_TRUE(isDedicated(f));
-      },
-      &stopped);
+  EXPECT_TRUE(ask());
   EXPECT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(context.fake_config()->data["api-is-dedicated"], "true");
 }

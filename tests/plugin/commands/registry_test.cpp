@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "plugin/commands/cli_app.h"
 #include "plugin/commands/command_flags.h"
 #include "plugin/models/cli_commands.h"
 #include "tests/plugin/commands/command_fixture.h"
@@ -64,6 +65,28 @@ TEST(CommandRows, GroupsRunTheirFirstStepsInTheDesignsOrder) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(std::vector<S>(c.group.steps.begin(), c.group.steps.end()), c.steps) << c.group.name;
+}
+
+TEST(CommandRows, TheApplicationTakesEveryRowInNameOrderAndLeavesTheTableAlone) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
+  test::FakeContext context;
+  Factory f{*ui, context};
+  sdk::cli::App app = GetCLIApp(f);
+  std::vector<const CommandRow*> by_name = models::RowsByName();
+  ASSERT_EQ(app.commands.size(), by_name.size());
+  for (size_t i = 0; i < by_name.size(); ++i) {
+    const sdk::cli::Command& c = app.commands[i].command;
+    EXPECT_EQ(c.name, by_name[i]->command.name);
+    EXPECT_EQ(c.usage, by_name[i]->command.usage);
+    EXPECT_EQ(c.description, by_name[i]->command.description);
+    EXPECT_EQ(c.flags.size(), by_name[i]->command.flags.size()) << c.name;
+    EXPECT_EQ(c.category, "");
+    if (i > 0) EXPECT_LT(app.commands[i - 1].command.name, c.name);
+  }
+  EXPECT_EQ(models::CommandRows().front().command.name, "api");
+  EXPECT_EQ(models::CommandRows().back().command.name, "alb-configure");
 }
 
 // A small row of its own, so the test shows what the group runner does with any row.
