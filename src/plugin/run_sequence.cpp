@@ -7,7 +7,6 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <string_view>
 
 #include "plugin/commands/cli_app.h"
 #include "plugin/commands/endpoint_validation.h"
@@ -36,21 +35,6 @@ bool ParseExitStatus(const std::string& text, int* status) {
   if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
   auto [ptr, ec] = std::from_chars(begin, end, *status);
   return begin != end && ec == std::errc() && ptr == end;
-}
-
-// A shell evaluates the output of a line with `--export` (also written "--export=true"):
-// then only the export line may reach standard output, whatever fails before it.
-bool WantsExportLine(const std::vector<std::string>& args) {
-  if (commands::IsFlag("export", args)) return true;
-  for (const std::string& arg : args) {
-    for (const char* flag : {"-export=", "--export="}) {
-      if (arg.rfind(flag, 0) == 0 &&
-          commands::ParseBool(arg.substr(std::string(flag).size())).value_or(false)) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 void OpenTrace(const sdk::plugin::PluginContext& context) {
@@ -89,41 +73,23 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
                                    /*retained=*/!endpoint.empty());
 }
 
-// The switch `json` as the parser reads it: with one or two hyphens, alone or with a value
-// other than false.
-bool AsksForJSON(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    std::string_view word = arg;
-    if (word.substr(0, 2) == "--")
-      word.remove_prefix(2);
-    else if (word.substr(0, 1) == "-")
-      word.remove_prefix(1);
-    else
-      continue;
-    if (word == "json") return true;
-    if (word.substr(0, 5) == "json=" &&
-        commands::ParseBool(std::string(word.substr(5))).value_or(true))
-      return true;
-  }
-  return false;
-}
-
-void ShowNotes(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+void ShowNotes(sdk::plugin::PluginContext& context, const commands::SharedSwitches& switches,
                sdk::terminal::UI& ui, std::ostream& err) {
-  if (commands::IsFlag("export", args) || commands::IsFlag("s", args)) return;
+  if (switches.quiet) return;
   // With --json standard output must hold nothing but the JSON, so the notes go to the
   // error stream, still shown and remembered as shown.
   std::unique_ptr<sdk::terminal::UI> err_ui;
-  if (AsksForJSON(args)) err_ui = sdk::terminal::NewUI(std::cin, err);
+  if (switches.json) err_ui = sdk::terminal::NewUI(std::cin, err);
   sdk::terminal::UI& notes = err_ui ? *err_ui : ui;
   CheckMessages(context, notes);
   CheckPluginVersion(context, notes);
 }
 
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-               sdk::terminal::UI& ui, std::ostream& err, std::ostream* result) {
+               const commands::SharedSwitches& switches, sdk::terminal::UI& ui, std::ostream& err,
+               std::ostream* result) {
   if (!args.empty() && args[0] != "init") AutoInit(context, ui);
-  ShowNotes(context, args, ui, err);
+  ShowNotes(context, switches, ui, err);
   commands::Factory factory{ui, context};
   factory.result = result;
   sdk::cli::App app = commands::GetCLIApp(factory);
@@ -150,7 +116,10 @@ int RecoverFromFailure(const std::string& text, std::ostream& out) {
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                 sdk::terminal::UI* ui, std::ostream* err) {
   std::unique_ptr<sdk::terminal::UI> std_ui;
-  const bool export_line = ui == nullptr && WantsExportLine(args);
+  // A shell evaluates the output of a line with `--export`: then only the export line may
+  // reach standard output, whatever fails before it.
+  const commands::SharedSwitches switches = commands::ReadSharedSwitches(args);
+  const bool export_line = ui == nullptr && switches.export_line;
   std::ostream& fallback = export_line ? std::cerr : std::cout;
   int status = 0;
   try {
@@ -160,7 +129,7 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
                            : sdk::terminal::NewStdUI();
       ui = std_ui.get();
     }
-    status = RunCommand(context, args, *ui, err != nullptr ? *err : std::cerr,
+    status = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
                         export_line ? &std::cout : nullptr);
   } catch (const sdk::plugin::CommandStop& stop) {
     status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : fallback);

@@ -17,9 +17,8 @@ bool AssertConfigured(const sdk::plugin::PluginContext& context, sdk::terminal::
   FailWithError("The client is not yet configured. Run `cv login`.", ui);
 }
 
-bool isDedicated(sdk::plugin::PluginContext& context, sdk::terminal::UI&,
-                 sdk::rest::HTTPClient* transport) {
-  sdk::plugin::PluginConfig& config = context.PluginConfig();
+bool isDedicated(Factory& f) {
+  sdk::plugin::PluginConfig& config = f.context.PluginConfig();
   std::string cached = resources::GetConfigWithDefault(resources::IsDedicatedKey, "", config);
   if (!cached.empty()) {
     if (std::optional<bool> answer = ParseBool(cached)) return *answer;
@@ -27,8 +26,7 @@ bool isDedicated(sdk::plugin::PluginContext& context, sdk::terminal::UI&,
                      Sprintf("parsing %q: invalid syntax", {cached})});
   }
   bool dedicated = false;
-  resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");
-  endpoint.transport = transport;
+  resources::OstrelEndpoint endpoint = f.Endpoint();
   if (MaybeError err = endpoint.IsDedicated(&dedicated)) {
     sdk::trace::Log(
         {"An error occurred while checking if the config is dedicated " + err->message});

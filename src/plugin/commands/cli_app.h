@@ -1,4 +1,4 @@
-// The command application: the catalogue's commands, each routed to its handler.
+// The command application: one command per row, run through its row's group.
 #pragma once
 
 #include "plugin/commands/factory.h"
@@ -6,9 +6,9 @@
 
 namespace tq::plugin::commands {
 
-/// The application "corvel tq": one command per catalogue entry, in the catalogue's
-/// current order, each run through its route with `f` (which must outlive the
-/// application), with `HelpTemplate` as the command-help layout.
+/// The application "corvel tq": one command per row, in name order (the order of its
+/// help), each run with `RunGroup` and `f` (which must outlive the application), with
+/// `HelpTemplate` as the command-help layout.
 sdk::cli::App GetCLIApp(Factory& f);
 
 }  // namespace tq::plugin::commands

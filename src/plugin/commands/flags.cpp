@@ -40,6 +40,38 @@ bool StringInSlice(const std::string& value, const std::vector<std::string>& lis
   return false;
 }
 
+namespace {
+
+// With "-name=" or "--name=": the text after the equals sign.
+std::optional<std::string_view> ValueOf(std::string_view name, std::string_view arg) {
+  for (std::string_view hyphens : {"--", "-"}) {
+    if (arg.substr(0, hyphens.size()) != hyphens) continue;
+    std::string_view rest = arg.substr(hyphens.size());
+    if (rest.size() > name.size() && rest.substr(0, name.size()) == name &&
+        rest[name.size()] == '=')
+      return rest.substr(name.size() + 1);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SharedSwitches ReadSharedSwitches(const std::vector<std::string>& args) {
+  SharedSwitches out;
+  bool export_word = IsFlag("export", args);
+  out.quiet = export_word || IsFlag("s", args);
+  out.export_line = export_word;
+  for (const std::string& arg : args) {
+    if (std::optional<std::string_view> value = ValueOf("export", arg))
+      out.export_line = out.export_line || ParseBool(std::string(*value)).value_or(false);
+    if (arg == "-json" || arg == "--json") out.json = true;
+    if (std::optional<std::string_view> value = ValueOf("json", arg))
+      out.json = out.json || ParseBool(std::string(*value)).value_or(true);
+  }
+  return out;
+}
+
 std::optional<bool> ParseBool(const std::string& text) {
   if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
       text == "True")

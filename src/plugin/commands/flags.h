@@ -3,12 +3,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/cli/app.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin::commands {
+
+// A flag as a run function names it. The command's row declares the flag with the same
+// handle, so a misspelt name does not compile and the kind cannot differ between the two.
+struct SwitchFlag {
+  std::string_view name;
+};
+struct TextFlag {
+  std::string_view name;
+};
+struct IntFlag {
+  std::string_view name;
+};
 
 /// The switch `name`.
 bool GetFlag(const std::string& name, const sdk::cli::Context& c);
@@ -28,6 +41,20 @@ bool IsFlag(const std::string& name, const std::vector<std::string>& args);
 
 /// Whether some element of `list` equals `value`.
 bool StringInSlice(const std::string& value, const std::vector<std::string>& list);
+
+/// The switches a command line may carry that matter before it is parsed, read from the
+/// raw arguments so they count whether or not the command declares them.
+struct SharedSwitches {
+  /// "-s" or "-export" (one or two hyphens) as a whole argument: no message of the day and
+  /// no update reminder.
+  bool quiet = false;
+  /// `export` alone or with a true value: the export line goes alone to standard output.
+  bool export_line = false;
+  /// `json` alone or with a value other than false: notes go to the error stream.
+  bool json = false;
+};
+
+SharedSwitches ReadSharedSwitches(const std::vector<std::string>& args);
 
 /// Reads the boolean spellings of the settings store ("1", "t", "T", "TRUE", "true",
 /// "True" and their false counterparts); nothing for any other text.

@@ -1,5 +1,6 @@
 #include "plugin/commands/init.h"
 
+#include "plugin/commands/command_flags.h"
 #include "plugin/commands/endpoint_validation.h"
 #include "plugin/commands/failure.h"
 #include "plugin/resources/config.h"
@@ -8,10 +9,10 @@
 
 namespace tq::plugin::commands {
 
-// The catalogue also declares `u` and `p`; they are not read.
+// The row also declares `u` and `p`; they are not read.
 void RunInit(Invocation& in) {
-  std::string host = in.c.String("host");
-  bool insecure = in.c.Bool("insecure");
+  std::string host = in.Get(flag::kHost);
+  bool insecure = in.Get(flag::kInsecure);
   ValidateOstrelEndpoint(in.f.context, in.ui(), host, insecure, /*silent=*/false);
 
   // Unsaved, the next command would forget the endpoint or keep the old region: the

@@ -1,31 +1,50 @@
-// The command registry: every catalogue command with the handler that serves it and the
-// function that carries it out.
+// What a command row holds besides its catalogue entry: the handler group whose first
+// steps run before the command, and the function that carries the command out.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "plugin/commands/factory.h"
+#include "plugin/commands/flags.h"
 #include "plugin/resources/ostrel_endpoint.h"
 #include "sdk/cli/app.h"
 
 namespace tq::plugin::commands {
 
-/// One command line being carried out, as its handler's first steps leave it.
+/// One command line being carried out, as its group's first steps leave it.
 struct Invocation {
   Factory& f;
   sdk::cli::Context& c;
-  /// Built by the handler's first steps; left empty by `Auth` and `Init`.
+  /// Built by the group's first steps; left empty by `Auth` and `Init`.
   resources::OstrelEndpoint endpoint;
-  /// Known only where the handler asks (`Cluster`, `Worker`, `Resource`).
+  /// Known only where the group asks (`Cluster`, `Worker`, `Resource`).
   bool dedicated = false;
   bool json = false;
   bool silent = false;
 
   sdk::terminal::UI& ui() { return f.ui; }
+
+  // The flag's value. A flag that the command's row does not declare is a mistake in the
+  // code, not in the command line: it throws std::logic_error instead of reading as unset.
+  bool Get(SwitchFlag flag) const;
+  std::string Get(TextFlag flag) const;
+  int Get(IntFlag flag) const;
+  /// A text flag that holds a number; 0 when it is missing or does not read as one.
+  int GetNumber(TextFlag flag) const;
+  /// Whether the command's row declares `flag`.
+  bool Declares(SwitchFlag flag) const;
 };
+
+/// `GetRequiredString` of the declared text flag `flag`.
+std::string GetRequiredString(Invocation& in, TextFlag flag, const std::optional<std::string>& def);
+
+/// `GetRequiredInt` of the declared text flag `flag`, which holds a number.
+int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def);
 
 /// A listing's table: "OK" and `headings`, or with `-s` neither (as many blank headings keep
 /// the columns).
@@ -34,33 +53,53 @@ std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
 
 using RunFunction = void (*)(Invocation&);
 
-/// A handler: its shared first steps, then `run`.
-using Handler = void (*)(Factory&, sdk::cli::Context&, RunFunction run);
-
-struct Route {
-  std::string_view name;
-  std::string_view handler_name;
-  Handler handler;
-  /// Null while the command is not built: running it fails with a clear message.
-  RunFunction run;
+/// The first steps a group runs before its command. Their order is observable (which checks
+/// and requests come first), so each group lists its own.
+enum class FirstStep {
+  kAssertConfigured,
+  kIsDedicated,
+  kEndpoint,
+  /// The switches `json` and `s`, where the command declares them.
+  kOutputSwitches,
 };
 
-/// All 43 routes, in the order the catalogue declares its commands.
-const std::vector<Route>& Routes();
+/// A handler group of the design: its name and its first steps.
+struct Group {
+  std::string_view name;
+  std::span<const FirstStep> steps;
+};
 
-/// The route of `name`, or null.
-const Route* FindRoute(std::string_view name);
+namespace group {
 
-/// Runs the command of `c` through its route's handler.
-void RunRoute(const Route& route, Factory& f, sdk::cli::Context& c);
+inline constexpr FirstStep kClusterSteps[] = {FirstStep::kAssertConfigured, FirstStep::kIsDedicated,
+                                              FirstStep::kEndpoint, FirstStep::kOutputSwitches};
+inline constexpr FirstStep kWorkerSteps[] = {FirstStep::kAssertConfigured, FirstStep::kEndpoint,
+                                             FirstStep::kIsDedicated, FirstStep::kOutputSwitches};
+inline constexpr FirstStep kEventSteps[] = {FirstStep::kAssertConfigured, FirstStep::kEndpoint};
+inline constexpr FirstStep kAlbSteps[] = {FirstStep::kAssertConfigured, FirstStep::kEndpoint,
+                                          FirstStep::kOutputSwitches};
 
-// The handlers, with the first steps every command of theirs shares.
-void Cluster(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Worker(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Resource(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Auth(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Init(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Event(Factory& f, sdk::cli::Context& c, RunFunction run);
-void Alb(Factory& f, sdk::cli::Context& c, RunFunction run);
+inline constexpr Group kCluster{"Cluster", kClusterSteps};
+inline constexpr Group kWorker{"Worker", kWorkerSteps};
+inline constexpr Group kResource{"Resource", kClusterSteps};
+// Each Auth command checks the login itself where it needs one.
+inline constexpr Group kAuth{"Auth", {}};
+inline constexpr Group kInit{"Init", {}};
+inline constexpr Group kEvent{"Event", kEventSteps};
+inline constexpr Group kAlb{"Alb", kAlbSteps};
+
+}  // namespace group
+
+/// One command: its catalogue entry (name, usage, translated description and flags), its
+/// group and its run function.
+struct CommandRow {
+  sdk::cli::Command command;
+  Group group;
+  /// Null while the command is not built: running it fails with a clear message.
+  RunFunction run = nullptr;
+};
+
+/// Runs `row`'s group's first steps for the parsed line `c`, then its run function.
+void RunGroup(const CommandRow& row, Factory& f, sdk::cli::Context& c);
 
 }  // namespace tq::plugin::commands

@@ -46,8 +46,7 @@ int Run(Plugin& plugin, const std::vector<std::string>& args) {
 int Run(Plugin& plugin, const std::vector<std::string>& args, std::ostream& out,
         std::ostream& err) {
   PluginMetadata metadata;
-  // Also needed in the command mode: building the command list puts the shared
-  // catalogue into name order, which the command application relies on.
+  // Also needed in the command mode, which takes the plug-in's name from it.
   if (auto e = plugin.GetMetadata(&metadata)) {
     err << e->message << "\n";
     return 2;

@@ -154,6 +154,38 @@ TEST(IsFlag, MatchesWholeArgumentsWithOneOrTwoHyphens) {
   EXPECT_FALSE(StringInSlice("B", {"a", "b"}));
 }
 
+TEST(ReadSharedSwitches, ReadsTheRawArgumentsWhateverTheCommandDeclares) {
+  struct Case {
+    std::vector<std::string> args;
+    bool quiet, export_line, json;
+  } cases[] = {
+      {{"clusters"}, false, false, false},
+      {{"regions", "-s"}, true, false, false},  // regions declares no s
+      {{"clusters", "--s"}, true, false, false},
+      {{"clusters", "-s=true"}, false, false, false},
+      {{"cluster-config", "x", "--export"}, true, true, false},
+      {{"cluster-config", "x", "-export"}, true, true, false},
+      {{"cluster-config", "x", "--export=true"}, false, true, false},
+      {{"cluster-config", "x", "-export=1"}, false, true, false},
+      {{"cluster-config", "x", "--export=false"}, false, false, false},
+      {{"cluster-config", "x", "---export=true"}, false, false, false},
+      {{"clusters", "--json"}, false, false, true},
+      {{"clusters", "-json"}, false, false, true},
+      {{"clusters", "--json=true"}, false, false, true},
+      {{"clusters", "--json=maybe"}, false, false, true},
+      {{"clusters", "--json=false"}, false, false, false},
+      {{"clusters", "---json"}, false, false, false},
+      {{"clusters", "--jsonx"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SharedSwitches got = ReadSharedSwitches(c.args);
+    std::string line = c.args.back();
+    EXPECT_EQ(got.quiet, c.quiet) << line;
+    EXPECT_EQ(got.export_line, c.export_line) << line;
+    EXPECT_EQ(got.json, c.json) << line;
+  }
+}
+
 TEST(HumanizeDate, PicksTheFirstRowAboveTheDistance) {
   auto base = std::chrono::system_clock::time_point(
       std::chrono::sys_days(std::chrono::year(2017) / 8 / 1) + std::chrono::hours(9));
@@ -195,14 +227,25 @@ TEST_F(Helpers, IsDedicatedUsesItsCacheAndAsksOtherwise) {
   context.iam_token = "Bearer not-a-jwt";
   context.fake_config()->data["api-tq-endpoint"] = "https://tq.test";
   bool stopped = false;
+  auto ask = [&] {
+    bool answer = false;
+    Capture(
+        [&](sdk::terminal::UI& ui) {
+          Factory f{ui, context};
+          f.http = &http;
+          answer = isDedicated(f);
+        },
+        &stopped);
+    return answer;
+  };
 
   context.fake_config()->data["api-is-dedicated"] = "false";
-  Capture([&](sdk::terminal::UI& ui) { EXPECT_FALSE(isDedicated(context, ui, &http)); }, &stopped);
+  EXPECT_FALSE(ask());
   EXPECT_TRUE(http.requests.empty());
 
   // The first answer reads as DNS servers, which it is not; the second as domain and address.
   context.fake_config()->data["api-is-dedicated"] = "yes";
-  Capture([&](sdk::terminal::UI& ui) { EXPECT_TRUE(isDedicated(context, ui, &http)); }, &stopped);
+  EXPECT_TRUE(ask());
   EXPECT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(context.fake_config()->data["api-is-dedicated"], "true");
 }

@@ -156,10 +156,15 @@ TEST(GetPluginCommandDefinition, SortsTheCatalogueAndConvertsEveryEntry) {
   EXPECT_EQ(metadata[41].name, "worker-update");
   EXPECT_EQ(metadata[42].name, "workers");
 
-  // The shared catalogue stays sorted for the command application.
+  // The metadata is made from a sorted copy: the table keeps its definition order, and the
+  // command application takes the same name order from `RowsByName`.
   std::vector<std::string> names = Names(CLICommands());
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(names, Names(MakeCLICommands()));
+  EXPECT_EQ(names.front(), "api");
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 43u);
+  std::vector<const commands::CommandRow*> by_name = RowsByName();
+  ASSERT_EQ(by_name.size(), metadata.size());
+  for (size_t i = 0; i < by_name.size(); ++i) EXPECT_EQ(by_name[i]->command.name, metadata[i].name);
 
   std::vector<Command> defined = MakeCLICommands();
   for (const sdk::plugin::Command& m : metadata) {

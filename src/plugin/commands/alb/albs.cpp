@@ -15,13 +15,16 @@ namespace {
 
 using sdk::terminal::EntityNameColor;
 
+// No row declares a replicas flag: the service always gets two.
+const std::string kAlbReplicas = "2";
+
 const char* BoolText(bool value) {
   return value ? "true" : "false";
 }
 
 // The --albID flag; a blank ID, or one that is plainly not an ALB's, is a usage error.
 std::string AlbID(Invocation& in) {
-  std::string id = GetRequiredString("albID", std::nullopt, in.c, in.ui());
+  std::string id = GetRequiredString(in, flag::kAlbID, std::nullopt);
   if (id.empty() || id.find("alb") == std::string::npos) FailWithUsage(in.c, in.ui());
   return id;
 }
@@ -43,7 +46,7 @@ void AlbTypes(Invocation& in) {
 
 void Albs(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
-  std::string cluster = GetRequiredString("cluster", std::nullopt, in.c, ui);
+  std::string cluster = GetRequiredString(in, flag::kCluster, std::nullopt);
   if (cluster.empty()) FailWithUsage(in.c, ui);
 
   std::vector<model::ALBConfig> albs;
@@ -96,12 +99,12 @@ void AlbConfigure(Invocation& in) {
   model::ALBConfig config;
   config.alb_id = AlbID(in);
 
-  bool enable = GetFlag("enable", in.c);
-  bool disable = GetFlag("disable", in.c);
+  bool enable = in.Get(flag::kEnable);
+  bool disable = in.Get(flag::kDisable);
   if (enable == disable) FailWithUsage(in.c, ui);
   config.enable = enable;
-  config.num_of_instances = GetRequiredString("replicas", "2", in.c, ui);
-  config.alb_ip = GetRequiredString("user-ip", "", in.c, ui);
+  config.num_of_instances = kAlbReplicas;
+  config.alb_ip = GetRequiredString(in, flag::kUserIP, "");
 
   std::string encoded;
   resources::PrintJSON(model::ToJSON(config), &encoded);

@@ -33,8 +33,8 @@ void APIKeyReset(Invocation& in) {
 void CredentialsSet(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   AssertConfigured(in.f.context, ui);
-  std::string user = GetRequiredString("infrastructure-username", std::nullopt, in.c, ui);
-  std::string key = GetRequiredString("infrastructure-api-key", std::nullopt, in.c, ui);
+  std::string user = GetRequiredString(in, flag::kInfrastructureUsername, std::nullopt);
+  std::string key = GetRequiredString(in, flag::kInfrastructureAPIKey, std::nullopt);
   resources::OstrelEndpoint endpoint = in.f.Endpoint(user, key);
   if (MaybeError err = endpoint.SetCredentials())
     FailWithError(WithoutSecret(err->message, key), ui);

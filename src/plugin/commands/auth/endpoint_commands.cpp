@@ -45,7 +45,7 @@ void ShowAPI(Invocation& in) {
 void SetAPI(Invocation& in, const std::string& endpoint) {
   sdk::terminal::UI& ui = in.ui();
   if (endpoint.size() <= 4 || endpoint.compare(0, 5, "https") != 0) {
-    if (!in.c.Bool("insecure")) {
+    if (!in.Get(flag::kInsecure)) {
       FailWithError(
           "Endpoint insecure requires --insecure argument to attempt to connect, endpoint is " +
               endpoint,
@@ -57,9 +57,9 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
                         {{"Endpoint", sdk::terminal::EntityNameColor(endpoint)}})});
 
   sdk::plugin::PluginConfig& config = in.f.context.PluginConfig();
-  std::string version = in.c.String("api-version");
+  std::string version = in.Get(flag::kAPIVersion);
   MaybeError err =
-      SetConfig(resources::SkipSSLValidationKey, in.c.Bool("skip-ssl-validation"), config);
+      SetConfig(resources::SkipSSLValidationKey, in.Get(flag::kSkipSSLValidation), config);
   if (!err) {
     err = SetConfig(resources::APIVersionKey,
                     version.empty() ? resources::DefaultAPIVersion : version, config);

@@ -161,9 +161,9 @@ void ClusterConfig(Invocation& in) {
   const sdk::cli::Context& c = in.c;
   if (c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui);
   const std::string& name = c.Args()[0];
-  bool yaml = GetFlag("yaml", c);
-  bool export_only = GetFlag("export", c);
-  bool admin = GetFlag("admin", c);
+  bool yaml = in.Get(flag::kYAML);
+  bool export_only = in.Get(flag::kExport);
+  bool admin = in.Get(flag::kAdmin);
   std::string directory = Sprintf("%s/clusters", {in.f.context.PluginDirectory()});
 
   std::string path;

@@ -28,11 +28,11 @@ void ClusterCreate(Invocation& in) {
   const sdk::cli::Context& c = in.c;
   ui.Say("Creating cluster...");
 
-  YamlConfig file = ReadFileFlag(GetRequiredString("file", "", c, ui), ui);
+  YamlConfig file = ReadFileFlag(GetRequiredString(in, flag::kFile, ""), ui);
 
   model::ClusterConfig config;
   model::WorkerConfig& workers = config.worker_config;
-  workers.machine_type = GetRequiredString("machine-type", file.machine_type, c, ui);
+  workers.machine_type = GetRequiredString(in, flag::kMachineType, file.machine_type);
   bool paid = true;
   if (in.dedicated) {
     if (workers.machine_type.empty() || workers.machine_type == kDefaultMachineType) {
@@ -42,9 +42,9 @@ void ClusterCreate(Invocation& in) {
   } else {
     if (!workers.machine_type.empty()) {
       sdk::trace::Log({"Account is paid, VLAN and data center will be sent in request"});
-      workers.public_vlan = GetRequiredString("public-vlan", file.public_vlan, c, ui);
-      workers.private_vlan = GetRequiredString("private-vlan", file.private_vlan, c, ui);
-      config.data_center = GetRequiredString("location", file.data_center, c, ui);
+      workers.public_vlan = GetRequiredString(in, flag::kPublicVLAN, file.public_vlan);
+      workers.private_vlan = GetRequiredString(in, flag::kPrivateVLAN, file.private_vlan);
+      config.data_center = GetRequiredString(in, flag::kLocation, file.data_center);
       if (config.data_center.empty()) {
         ui.Say(i18n::T("location is required"));
         FailWithUsage(c, ui);
@@ -55,7 +55,7 @@ void ClusterCreate(Invocation& in) {
       ui.Say(i18n::T("The machine-type flag was not specified. So a lite cluster will be created"));
     }
     std::string hardware = GetRequiredString(
-        "hardware", file.isolation.empty() ? kDefaultHardware : file.isolation, c, ui);
+        in, flag::kHardware, file.isolation.empty() ? kDefaultHardware : file.isolation);
     if (sdk::ToLower(hardware) == "shared") {
       workers.isolation = "public";
     } else if (sdk::ToLower(hardware) == "dedicated") {
@@ -69,7 +69,7 @@ void ClusterCreate(Invocation& in) {
     }
   }
 
-  workers.worker_num = GetRequiredInt("workers", file.worker_num, c, ui);
+  workers.worker_num = GetRequiredInt(in, flag::kWorkers, file.worker_num);
   if (workers.worker_num == 0) {
     workers.worker_num = kDefaultWorkerNum;
     if (paid) {
@@ -78,13 +78,13 @@ void ClusterCreate(Invocation& in) {
     }
   }
 
-  config.name = GetRequiredString("name", file.name, c, ui);
+  config.name = GetRequiredString(in, flag::kName, file.name);
   if (config.name.empty()) {
     ui.Say(i18n::T("cluster name or id is required"));
     FailWithUsage(c, ui);
   }
-  config.master_version = GetRequiredString("kube-version", file.kube_version, c, ui);
-  config.no_subnet = GetFlag("no-subnet", c) || file.no_subnet;
+  config.master_version = GetRequiredString(in, flag::kKubeVersion, file.kube_version);
+  config.no_subnet = in.Get(flag::kNoSubnet) || file.no_subnet;
 
   std::string body;
   resources::PrintJSON(model::ToJSON(config), &body);

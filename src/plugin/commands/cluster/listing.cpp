@@ -82,7 +82,7 @@ void ClusterGet(Invocation& in) {
   bool json = in.json;
   if (c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui);
   const std::string& name = c.Args()[0];
-  bool show_resources = !json && GetFlag("showResources", c);
+  bool show_resources = !json && in.Get(flag::kShowResources);
 
   if (!json) {
     if (show_resources) {

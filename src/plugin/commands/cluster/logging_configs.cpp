@@ -31,8 +31,8 @@ const std::string& ClusterArg(const Invocation& in) {
 }
 
 // An optional text flag without surrounding white space (empty when not given).
-std::string OptionalString(Invocation& in, const std::string& name) {
-  return GetRequiredString(name, std::string(), in.c, in.ui());
+std::string OptionalString(Invocation& in, TextFlag flag) {
+  return GetRequiredString(in, flag, std::string());
 }
 
 bool IsNamespaceConfig(const model::NamespaceConfig& config) {
@@ -81,8 +81,8 @@ void PrintOne(sdk::terminal::UI& ui, const model::LoggingConfigExtension& stored
 // Host and port matter to syslog only; other protocols send neither.
 void ReadSyslogTarget(Invocation& in, model::NamespaceConfig* config) {
   if (config->logging_type != "syslog") return;
-  config->hostname = GetRequiredString("hostname", std::nullopt, in.c, in.ui());
-  config->port = in.c.Int("port");
+  config->hostname = GetRequiredString(in, flag::kHostname, std::nullopt);
+  config->port = in.Get(flag::kPort);
   if (config->port == 0) config->port = kSyslogPort;
 }
 
@@ -91,7 +91,7 @@ void ReadSyslogTarget(Invocation& in, model::NamespaceConfig* config) {
 void LoggingConfigGet(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
-  std::string filter = OptionalString(in, "logsource");
+  std::string filter = OptionalString(in, flag::kLogSource);
 
   ui.Say("Retrieving cluster %s logging configurations...", {EntityNameColor(cluster)});
   std::vector<model::LoggingConfigExtension> configs;
@@ -124,10 +124,10 @@ void LoggingConfigCreate(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
   model::NamespaceConfig config;
-  config.logging_type = sdk::ToLower(GetRequiredString("type", std::nullopt, in.c, ui));
-  config.namespace_name = OptionalString(in, "namespace");
+  config.logging_type = sdk::ToLower(GetRequiredString(in, flag::kType, std::nullopt));
+  config.namespace_name = OptionalString(in, flag::kNamespace);
   config.log_source = config.namespace_name.empty()
-                          ? GetRequiredString("logsource", std::nullopt, in.c, ui)
+                          ? GetRequiredString(in, flag::kLogSource, std::nullopt)
                           : kNamespaces;
   ReadSyslogTarget(in, &config);
 
@@ -147,10 +147,10 @@ void LoggingConfigUpdate(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
   model::NamespaceConfig config;
-  config.logging_type = sdk::ToLower(GetRequiredString("type", std::nullopt, in.c, ui));
-  config.id = OptionalString(in, "id");
-  config.namespace_name = OptionalString(in, "namespace");
-  config.log_source = OptionalString(in, "logsource");
+  config.logging_type = sdk::ToLower(GetRequiredString(in, flag::kType, std::nullopt));
+  config.id = OptionalString(in, flag::kID);
+  config.namespace_name = OptionalString(in, flag::kNamespace);
+  config.log_source = OptionalString(in, flag::kLogSource);
 
   if (config.id.empty()) {
     // A log-source configuration is only named by its ID.
@@ -177,8 +177,8 @@ void LoggingConfigUpdate(Invocation& in) {
 void LoggingConfigRm(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const std::string& cluster = ClusterArg(in);
-  std::string namespace_name = OptionalString(in, "namespace");
-  std::string id = OptionalString(in, "id");
+  std::string namespace_name = OptionalString(in, flag::kNamespace);
+  std::string id = OptionalString(in, flag::kID);
 
   if (!namespace_name.empty()) {
     ui.Say("Deleting log forwarding configuration for %s in cluster %s...",

@@ -20,7 +20,7 @@ MaybeError DeleteCluster(Invocation& in, const std::string& name) {
 
   // The service takes the storage choice as text.
   std::string delete_storage = "false";
-  if (cluster.is_paid && !GetFlag("f", in.c)) {
+  if (cluster.is_paid && !in.Get(flag::kForce)) {
     if (ui.Confirm("%s (Y/N)",
                    {"Do you want to delete the persistent storage for this cluster? If yes, the "
                     "data cannot be recovered. If no, you can delete the persistent storage "
@@ -49,9 +49,9 @@ void ClusterUpdate(Invocation& in) {
   const sdk::cli::Context& c = in.c;
   if (c.Args().size() != 1) FailWithUsage(c, ui);
   const std::string& name = c.Args()[0];
-  bool force = GetFlag("f", c);
-  bool force_update = GetFlag("force-update", c);
-  std::string version = GetRequiredString("kube-version", "", c, ui);
+  bool force = in.Get(flag::kForce);
+  bool force_update = in.Get(flag::kForceUpdate);
+  std::string version = GetRequiredString(in, flag::kKubeVersion, "");
 
   if (!force) {
     std::string version_text = version.empty() ? "the default version" : version;

@@ -12,11 +12,11 @@ namespace tq::plugin::commands::event {
 void WebhookCreate(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   // Read in this order, so the first missing one is the one reported.
-  std::string cluster = GetRequiredString("cluster", std::nullopt, in.c, ui);
+  std::string cluster = GetRequiredString(in, flag::kCluster, std::nullopt);
   model::ClusterWebhook webhook;
-  webhook.type = GetRequiredString("type", std::nullopt, in.c, ui);
-  webhook.url = GetRequiredString("url", std::nullopt, in.c, ui);
-  webhook.level = GetRequiredString("level", std::string(resources::DefaultWebhookLevel), in.c, ui);
+  webhook.type = GetRequiredString(in, flag::kType, std::nullopt);
+  webhook.url = GetRequiredString(in, flag::kURL, std::nullopt);
+  webhook.level = GetRequiredString(in, flag::kLevel, std::string(resources::DefaultWebhookLevel));
   if (MaybeError err = in.endpoint.RegisterWebhook(cluster, webhook)) {
     FailWithError(err->message, ui);
   }

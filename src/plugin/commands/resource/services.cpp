@@ -246,9 +246,9 @@ void ClusterServices(Invocation& in) {
   const sdk::cli::Context& c = in.c;
   if (c.Args().size() != 1) FailWithUsage(c, ui);
   const std::string& cluster = c.Args()[0];
-  bool all_namespaces = GetFlag("all-namespaces", c);
+  bool all_namespaces = in.Get(flag::kAllNamespaces);
   std::string namespace_name =
-      all_namespaces ? "" : GetRequiredString("namespace", "default", c, ui);
+      all_namespaces ? "" : GetRequiredString(in, flag::kNamespace, "default");
 
   model::BoundServices services;
   if (MaybeError err = in.endpoint.ListBoundServices(cluster, namespace_name, &services)) {

@@ -52,7 +52,7 @@ void WorkerRm(Invocation& in) {
 }
 
 void WorkerReboot(Invocation& in) {
-  const char* action = GetFlag("hard", in.c) ? model::kWorkerHardReboot : model::kWorkerSoftReboot;
+  const char* action = in.Get(flag::kHard) ? model::kWorkerHardReboot : model::kWorkerSoftReboot;
   ActOnWorkers(in, "Reboot worker?", "Reboot workers?", "Rebooting %s...",
                [&](const std::string& cluster, const std::string& id) {
                  return in.endpoint.UpdateClusterWorker(cluster, id, action);
@@ -73,7 +73,7 @@ void WorkerUpdate(Invocation& in) {
 
   // The question names the target version, which only the worker knows; with -f nothing is
   // asked, so nothing is read either.
-  if (!GetFlag("f", in.c)) {
+  if (!in.Get(flag::kForce)) {
     model::Worker first;
     if (MaybeError err = in.endpoint.GetWorker(ids[0], &first)) FailWithError(err->message, ui);
     std::string question = i18n::T(

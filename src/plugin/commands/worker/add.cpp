@@ -16,8 +16,8 @@ namespace tq::plugin::commands::worker {
 namespace {
 
 // The flag's value without surrounding white space, else `fallback`.
-std::string FlagOr(Invocation& in, const std::string& name, const std::string& fallback) {
-  return GetRequiredString(name, fallback, in.c, in.ui());
+std::string FlagOr(Invocation& in, TextFlag flag, const std::string& fallback) {
+  return GetRequiredString(in, flag, fallback);
 }
 
 std::string Lower(std::string text) {
@@ -31,9 +31,9 @@ std::string Lower(std::string text) {
 void WorkerAdd(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
 
-  YamlConfig file = ReadFileFlag(FlagOr(in, "file", ""), ui);
+  YamlConfig file = ReadFileFlag(FlagOr(in, flag::kFile, ""), ui);
 
-  int worker_num = in.c.Int("workers");
+  int worker_num = in.GetNumber(flag::kWorkers);
   if (worker_num == 0) worker_num = file.worker_num;
   if (worker_num == 0) {
     worker_num = resources::DefaultWorkerNum;
@@ -42,22 +42,22 @@ void WorkerAdd(Invocation& in) {
                     {{"DefaultWorkerNum", std::to_string(worker_num)}})});
   }
 
-  std::string cluster = FlagOr(in, "cluster", file.cluster.empty() ? file.name : file.cluster);
+  std::string cluster = FlagOr(in, flag::kCluster, file.cluster.empty() ? file.name : file.cluster);
   if (cluster.empty()) {
     ui.Say("%s", {i18n::T("cluster name or id is required")});
     FailWithUsage(in.c, ui);
   }
 
   model::WorkerConfig config;
-  config.machine_type = FlagOr(in, "machine-type", file.machine_type);
+  config.machine_type = FlagOr(in, flag::kMachineType, file.machine_type);
   config.worker_num = worker_num;
   if (in.dedicated) {
     config.isolation = "private";
   } else {
-    config.public_vlan = FlagOr(in, "public-vlan", file.public_vlan);
-    config.private_vlan = FlagOr(in, "private-vlan", file.private_vlan);
+    config.public_vlan = FlagOr(in, flag::kPublicVLAN, file.public_vlan);
+    config.private_vlan = FlagOr(in, flag::kPrivateVLAN, file.private_vlan);
     std::string hardware =
-        FlagOr(in, "hardware",
+        FlagOr(in, flag::kHardware,
                file.isolation.empty() ? resources::DefaultHardwareIsolation : file.isolation);
     std::string lower = Lower(hardware);
     if (lower == "shared") {
