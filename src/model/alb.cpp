@@ -6,34 +6,34 @@ namespace tq::model {
 
 namespace {
 
-const Field kALBConfigMembers[] = {
-    {"albID", &ALBConfig::alb_id},
-    {"clusterID", &ALBConfig::cluster_id},
-    {"name", &ALBConfig::name},
-    {"albType", &ALBConfig::alb_type},
-    {"enable", &ALBConfig::enable},
-    {"state", &ALBConfig::state},
-    {"createdDate", &ALBConfig::created_date},
-    {"numOfInstances", &ALBConfig::num_of_instances},
-    {"resize", &ALBConfig::resize},
-    {"albip", &ALBConfig::alb_ip},
-    {"location", &ALBConfig::location},
+constexpr Field kALBConfigMembers[] = {
+    {"albID", At<&ALBConfig::alb_id>},
+    {"clusterID", At<&ALBConfig::cluster_id>},
+    {"name", At<&ALBConfig::name>},
+    {"albType", At<&ALBConfig::alb_type>},
+    {"enable", At<&ALBConfig::enable>},
+    {"state", At<&ALBConfig::state>},
+    {"createdDate", At<&ALBConfig::created_date>},
+    {"numOfInstances", At<&ALBConfig::num_of_instances>},
+    {"resize", At<&ALBConfig::resize>},
+    {"albip", At<&ALBConfig::alb_ip>},
+    {"location", At<&ALBConfig::location>},
 };
 
-const Field kClusterALBMembers[] = {
-    {"id", &ClusterALB::id},
-    {"region", &ClusterALB::region},
-    {"dataCenter", &ClusterALB::data_center},
-    {"isPaid", &ClusterALB::is_paid},
-    {"ingressHostname", &ClusterALB::ingress_hostname},
-    {"ingressSecretName", &ClusterALB::ingress_secret_name},
-    {"alb", &ClusterALB::albs, kALBConfigFields},
+constexpr Field kClusterALBMembers[] = {
+    {"id", At<&ClusterALB::id>},
+    {"region", At<&ClusterALB::region>},
+    {"dataCenter", At<&ClusterALB::data_center>},
+    {"isPaid", At<&ClusterALB::is_paid>},
+    {"ingressHostname", At<&ClusterALB::ingress_hostname>},
+    {"ingressSecretName", At<&ClusterALB::ingress_secret_name>},
+    {"alb", At<&ClusterALB::albs>, kALBConfigFields},
 };
 
 }  // namespace
 
-const FieldTable kALBConfigFields{"ALBConfig", kALBConfigMembers};
-const FieldTable kClusterALBFields{"ClusterALB", kClusterALBMembers};
+constexpr FieldTable kALBConfigFields{"ALBConfig", kALBConfigMembers};
+constexpr FieldTable kClusterALBFields{"ClusterALB", kClusterALBMembers};
 
 Json ToJSON(const ALBConfig& alb) {
   return EncodeFields(kALBConfigFields, &alb);

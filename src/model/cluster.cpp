@@ -8,39 +8,39 @@ namespace tq::model {
 
 namespace {
 
-const Field kAddonMembers[] = {
-    {"name", &Addon::name},
-    {"enabled", &Addon::enabled},
+constexpr Field kAddonMembers[] = {
+    {"name", At<&Addon::name>},
+    {"enabled", At<&Addon::enabled>},
 };
 
-const Field kClusterMembers[] = {
-    {"id", &Cluster::id},
-    {"name", &Cluster::name},
-    {"region", &Cluster::region},
-    {"dataCenter", &Cluster::data_center},
-    {"location", &Cluster::location},
-    {"serverURL", &Cluster::server_url},
-    {"state", &Cluster::state},
-    {"createdDate", &Cluster::created_date},
-    {"modifiedDate", &Cluster::modified_date},
-    {"workerCount", &Cluster::worker_count},
-    {"isPaid", &Cluster::is_paid},
-    {"masterKubeVersion", &Cluster::master_version},
-    {"targetVersion", &Cluster::target_version},
-    {"ingressHostname", &Cluster::ingress_hostname},
-    {"ingressSecretName", &Cluster::ingress_secret_name},
-    {"logOrg", &Cluster::org_id},
-    {"logOrgName", &Cluster::org_name},
-    {"logSpace", &Cluster::space_id},
-    {"logSpaceName", &Cluster::space_name},
-    {"addons", &Cluster::addons, kAddonFields},
-    {"vlans", &Cluster::vlans, kVlanConfigFieldFields},
+constexpr Field kClusterMembers[] = {
+    {"id", At<&Cluster::id>},
+    {"name", At<&Cluster::name>},
+    {"region", At<&Cluster::region>},
+    {"dataCenter", At<&Cluster::data_center>},
+    {"location", At<&Cluster::location>},
+    {"serverURL", At<&Cluster::server_url>},
+    {"state", At<&Cluster::state>},
+    {"createdDate", At<&Cluster::created_date>},
+    {"modifiedDate", At<&Cluster::modified_date>},
+    {"workerCount", At<&Cluster::worker_count>},
+    {"isPaid", At<&Cluster::is_paid>},
+    {"masterKubeVersion", At<&Cluster::master_version>},
+    {"targetVersion", At<&Cluster::target_version>},
+    {"ingressHostname", At<&Cluster::ingress_hostname>},
+    {"ingressSecretName", At<&Cluster::ingress_secret_name>},
+    {"logOrg", At<&Cluster::org_id>},
+    {"logOrgName", At<&Cluster::org_name>},
+    {"logSpace", At<&Cluster::space_id>},
+    {"logSpaceName", At<&Cluster::space_name>},
+    {"addons", At<&Cluster::addons>, kAddonFields},
+    {"vlans", At<&Cluster::vlans>, kVlanConfigFieldFields},
 };
 
 }  // namespace
 
-const FieldTable kAddonFields{"Addon", kAddonMembers};
-const FieldTable kClusterFields{"Cluster", kClusterMembers};
+constexpr FieldTable kAddonFields{"Addon", kAddonMembers};
+constexpr FieldTable kClusterFields{"Cluster", kClusterMembers};
 
 Json ToJSON(const Addon& addon) {
   return EncodeFields(kAddonFields, &addon);

@@ -6,24 +6,24 @@ namespace tq::model {
 
 namespace {
 
-const Field kClusterConfigMembers[] = {
-    {"name", &ClusterConfig::name},
-    {"dataCenter", &ClusterConfig::data_center},
-    {"noSubnet", &ClusterConfig::no_subnet},
-    {"masterVersion", &ClusterConfig::master_version},
-    {"", &ClusterConfig::worker_config, kWorkerConfigFields},
+constexpr Field kClusterConfigMembers[] = {
+    {"name", At<&ClusterConfig::name>},
+    {"dataCenter", At<&ClusterConfig::data_center>},
+    {"noSubnet", At<&ClusterConfig::no_subnet>},
+    {"masterVersion", At<&ClusterConfig::master_version>},
+    {"", At<&ClusterConfig::worker_config>, kWorkerConfigFields},
 };
 
-const Field kUpdateMasterCommandMembers[] = {
-    {"action", &UpdateMasterCommand::action},
-    {"version", &UpdateMasterCommand::version, Empty::kOmit},
-    {"force", &UpdateMasterCommand::force, Empty::kOmit},
+constexpr Field kUpdateMasterCommandMembers[] = {
+    {"action", At<&UpdateMasterCommand::action>},
+    {"version", At<&UpdateMasterCommand::version>, Empty::kOmit},
+    {"force", At<&UpdateMasterCommand::force>, Empty::kOmit},
 };
 
 }  // namespace
 
-const FieldTable kClusterConfigFields{"ClusterConfig", kClusterConfigMembers};
-const FieldTable kUpdateMasterCommandFields{"UpdateMasterCommand", kUpdateMasterCommandMembers};
+constexpr FieldTable kClusterConfigFields{"ClusterConfig", kClusterConfigMembers};
+constexpr FieldTable kUpdateMasterCommandFields{"UpdateMasterCommand", kUpdateMasterCommandMembers};
 
 Json ToJSON(const ClusterConfig& config) {
   return EncodeFields(kClusterConfigFields, &config);

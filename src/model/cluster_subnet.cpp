@@ -6,29 +6,29 @@ namespace tq::model {
 
 namespace {
 
-const Field kSubnetConfigFieldMembers[] = {
-    {"id", &SubnetConfigField::id},
-    {"ips", &SubnetConfigField::ips},
-    {"is_public", &SubnetConfigField::is_public},
-    {"is_byoip", &SubnetConfigField::is_byoip},
-    {"cidr", &SubnetConfigField::cidr},
+constexpr Field kSubnetConfigFieldMembers[] = {
+    {"id", At<&SubnetConfigField::id>},
+    {"ips", At<&SubnetConfigField::ips>},
+    {"is_public", At<&SubnetConfigField::is_public>},
+    {"is_byoip", At<&SubnetConfigField::is_byoip>},
+    {"cidr", At<&SubnetConfigField::cidr>},
 };
 
-const Field kVlanConfigFieldMembers[] = {
-    {"id", &VlanConfigField::id},
-    {"subnets", &VlanConfigField::subnets, kSubnetConfigFieldFields},
+constexpr Field kVlanConfigFieldMembers[] = {
+    {"id", At<&VlanConfigField::id>},
+    {"subnets", At<&VlanConfigField::subnets>, kSubnetConfigFieldFields},
 };
 
-const Field kUserSubnetMembers[] = {
-    {"cidr", &UserSubnet::cidr},
-    {"vlan_id", &UserSubnet::vlan_id},
+constexpr Field kUserSubnetMembers[] = {
+    {"cidr", At<&UserSubnet::cidr>},
+    {"vlan_id", At<&UserSubnet::vlan_id>},
 };
 
 }  // namespace
 
-const FieldTable kSubnetConfigFieldFields{"SubnetConfigField", kSubnetConfigFieldMembers};
-const FieldTable kVlanConfigFieldFields{"VlanConfigField", kVlanConfigFieldMembers};
-const FieldTable kUserSubnetFields{"UserSubnet", kUserSubnetMembers};
+constexpr FieldTable kSubnetConfigFieldFields{"SubnetConfigField", kSubnetConfigFieldMembers};
+constexpr FieldTable kVlanConfigFieldFields{"VlanConfigField", kVlanConfigFieldMembers};
+constexpr FieldTable kUserSubnetFields{"UserSubnet", kUserSubnetMembers};
 
 Json ToJSON(const SubnetConfigField& subnet) {
   return EncodeFields(kSubnetConfigFieldFields, &subnet);

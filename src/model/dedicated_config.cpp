@@ -6,20 +6,20 @@ namespace tq::model {
 
 namespace {
 
-const Field kDedicatedConfigMembers[] = {
-    {"domain", &DedicatedConfig::domain},
-    {"dnsIp", &DedicatedConfig::dns_ip},
+constexpr Field kDedicatedConfigMembers[] = {
+    {"domain", At<&DedicatedConfig::domain>},
+    {"dnsIp", At<&DedicatedConfig::dns_ip>},
 };
 
-const Field kDedicatedConfigDNSServersMembers[] = {
-    {"dnsservers", &DedicatedConfigDNSServers::dns_servers},
+constexpr Field kDedicatedConfigDNSServersMembers[] = {
+    {"dnsservers", At<&DedicatedConfigDNSServers::dns_servers>},
 };
 
 }  // namespace
 
-const FieldTable kDedicatedConfigFields{"DedicatedConfig", kDedicatedConfigMembers};
-const FieldTable kDedicatedConfigDNSServersFields{"DedicatedConfigDNSServers",
-                                                  kDedicatedConfigDNSServersMembers};
+constexpr FieldTable kDedicatedConfigFields{"DedicatedConfig", kDedicatedConfigMembers};
+constexpr FieldTable kDedicatedConfigDNSServersFields{"DedicatedConfigDNSServers",
+                                                      kDedicatedConfigDNSServersMembers};
 
 Json ToJSON(const DedicatedConfig& config) {
   return EncodeFields(kDedicatedConfigFields, &config);

@@ -6,24 +6,24 @@ namespace tq::model {
 
 namespace {
 
-const Field kErrorResponseMembers[] = {
-    {"incidentID", &ErrorResponse::req_id},
-    {"code", &ErrorResponse::id},
-    {"description", &ErrorResponse::err},
-    {"recoveryCLI", &ErrorResponse::recovery_cli, Empty::kOmit},
-    {"recoveryUI", &ErrorResponse::recovery_ui, Empty::kOmit},
-    {"type", &ErrorResponse::type},
+constexpr Field kErrorResponseMembers[] = {
+    {"incidentID", At<&ErrorResponse::req_id>},
+    {"code", At<&ErrorResponse::id>},
+    {"description", At<&ErrorResponse::err>},
+    {"recoveryCLI", At<&ErrorResponse::recovery_cli>, Empty::kOmit},
+    {"recoveryUI", At<&ErrorResponse::recovery_ui>, Empty::kOmit},
+    {"type", At<&ErrorResponse::type>},
 };
 
-const Field kConfigErrorResponseMembers[] = {
-    {"errorMessage", &ConfigErrorResponse::error_message},
-    {"errorCode", &ConfigErrorResponse::error_type},
+constexpr Field kConfigErrorResponseMembers[] = {
+    {"errorMessage", At<&ConfigErrorResponse::error_message>},
+    {"errorCode", At<&ConfigErrorResponse::error_type>},
 };
 
 }  // namespace
 
-const FieldTable kErrorResponseFields{"ErrorResponse", kErrorResponseMembers};
-const FieldTable kConfigErrorResponseFields{"ConfigErrorResponse", kConfigErrorResponseMembers};
+constexpr FieldTable kErrorResponseFields{"ErrorResponse", kErrorResponseMembers};
+constexpr FieldTable kConfigErrorResponseFields{"ConfigErrorResponse", kConfigErrorResponseMembers};
 
 Json ToJSON(const ErrorResponse& response) {
   return EncodeFields(kErrorResponseFields, &response);

@@ -14,16 +14,16 @@ std::string ToString(const KubeVersion& version) {
 
 namespace {
 
-const Field kKubeVersionMembers[] = {
-    {"major", &KubeVersion::major},
-    {"minor", &KubeVersion::minor},
-    {"patch", &KubeVersion::patch},
-    {"default", &KubeVersion::is_default},
+constexpr Field kKubeVersionMembers[] = {
+    {"major", At<&KubeVersion::major>},
+    {"minor", At<&KubeVersion::minor>},
+    {"patch", At<&KubeVersion::patch>},
+    {"default", At<&KubeVersion::is_default>},
 };
 
 }  // namespace
 
-const FieldTable kKubeVersionFields{"KubeVersion", kKubeVersionMembers};
+constexpr FieldTable kKubeVersionFields{"KubeVersion", kKubeVersionMembers};
 
 Json ToJSON(const KubeVersion& version) {
   return EncodeFields(kKubeVersionFields, &version);

@@ -6,25 +6,25 @@ namespace tq::model {
 
 namespace {
 
-const Field kNamespaceConfigMembers[] = {
-    {"namespace", &NamespaceConfig::namespace_name, Empty::kOmit},
-    {"loggingType", &NamespaceConfig::logging_type, Empty::kOmit},
-    {"remoteLogServer", &NamespaceConfig::hostname, Empty::kOmit},
-    {"remoteLogPort", &NamespaceConfig::port, Empty::kOmit},
-    {"logSource", &NamespaceConfig::log_source, Empty::kOmit},
-    {"id", &NamespaceConfig::id, Empty::kOmit},
+constexpr Field kNamespaceConfigMembers[] = {
+    {"namespace", At<&NamespaceConfig::namespace_name>, Empty::kOmit},
+    {"loggingType", At<&NamespaceConfig::logging_type>, Empty::kOmit},
+    {"remoteLogServer", At<&NamespaceConfig::hostname>, Empty::kOmit},
+    {"remoteLogPort", At<&NamespaceConfig::port>, Empty::kOmit},
+    {"logSource", At<&NamespaceConfig::log_source>, Empty::kOmit},
+    {"id", At<&NamespaceConfig::id>, Empty::kOmit},
 };
 
-const Field kLoggingConfigExtensionMembers[] = {
-    {"", &LoggingConfigExtension::config, kNamespaceConfigFields},
-    {"logSourcePaths", &LoggingConfigExtension::paths, Empty::kOmit},
+constexpr Field kLoggingConfigExtensionMembers[] = {
+    {"", At<&LoggingConfigExtension::config>, kNamespaceConfigFields},
+    {"logSourcePaths", At<&LoggingConfigExtension::paths>, Empty::kOmit},
 };
 
 }  // namespace
 
-const FieldTable kNamespaceConfigFields{"NamespaceConfig", kNamespaceConfigMembers};
-const FieldTable kLoggingConfigExtensionFields{"LoggingConfigExtension",
-                                               kLoggingConfigExtensionMembers};
+constexpr FieldTable kNamespaceConfigFields{"NamespaceConfig", kNamespaceConfigMembers};
+constexpr FieldTable kLoggingConfigExtensionFields{"LoggingConfigExtension",
+                                                   kLoggingConfigExtensionMembers};
 
 Json ToJSON(const NamespaceConfig& config) {
   return EncodeFields(kNamespaceConfigFields, &config);

@@ -31,21 +31,21 @@ bool ParseCores(std::string_view text, int* out) {
 
 namespace {
 
-const Field kMachineTypeMembers[] = {
-    {"name", &MachineType::name},
-    {"memory", &MachineType::memory},
-    {"networkSpeed", &MachineType::network_speed},
-    {"cores", &MachineType::cores},
-    {"os", &MachineType::os},
-    {"serverType", &MachineType::server_type},
-    {"storage", &MachineType::storage},
-    {"secondaryStorage", &MachineType::secondary_storage},
-    {"deprecated", &MachineType::deprecated},
+constexpr Field kMachineTypeMembers[] = {
+    {"name", At<&MachineType::name>},
+    {"memory", At<&MachineType::memory>},
+    {"networkSpeed", At<&MachineType::network_speed>},
+    {"cores", At<&MachineType::cores>},
+    {"os", At<&MachineType::os>},
+    {"serverType", At<&MachineType::server_type>},
+    {"storage", At<&MachineType::storage>},
+    {"secondaryStorage", At<&MachineType::secondary_storage>},
+    {"deprecated", At<&MachineType::deprecated>},
 };
 
 }  // namespace
 
-const FieldTable kMachineTypeFields{"MachineType", kMachineTypeMembers};
+constexpr FieldTable kMachineTypeFields{"MachineType", kMachineTypeMembers};
 
 Json ToJSON(const MachineType& type) {
   return EncodeFields(kMachineTypeFields, &type);

@@ -6,20 +6,20 @@ namespace tq::model {
 
 namespace {
 
-const Field kRegionMembers[] = {
-    {"name", &Region::name},
-    {"alias", &Region::alias},
-    {"cfURL", &Region::cf_url},
+constexpr Field kRegionMembers[] = {
+    {"name", At<&Region::name>},
+    {"alias", At<&Region::alias>},
+    {"cfURL", At<&Region::cf_url>},
 };
 
-const Field kRegionsMembers[] = {
-    {"regions", &Regions::regions, kRegionFields},
+constexpr Field kRegionsMembers[] = {
+    {"regions", At<&Regions::regions>, kRegionFields},
 };
 
 }  // namespace
 
-const FieldTable kRegionFields{"Region", kRegionMembers};
-const FieldTable kRegionsFields{"Regions", kRegionsMembers};
+constexpr FieldTable kRegionFields{"Region", kRegionMembers};
+constexpr FieldTable kRegionsFields{"Regions", kRegionsMembers};
 
 Json ToJSON(const Region& region) {
   return EncodeFields(kRegionFields, &region);

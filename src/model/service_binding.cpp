@@ -8,39 +8,39 @@ namespace tq::model {
 
 namespace {
 
-const Field kServiceBindRequestMembers[] = {
-    {"serviceInstanceGUID", &ServiceBindRequest::service_instance_name_or_id},
-    {"namespaceID", &ServiceBindRequest::namespace_id},
-    {"serviceKeyJSON", &ServiceBindRequest::service_key_json},
-    {"serviceKeyGUID", &ServiceBindRequest::service_key_guid},
+constexpr Field kServiceBindRequestMembers[] = {
+    {"serviceInstanceGUID", At<&ServiceBindRequest::service_instance_name_or_id>},
+    {"namespaceID", At<&ServiceBindRequest::namespace_id>},
+    {"serviceKeyJSON", At<&ServiceBindRequest::service_key_json>},
+    {"serviceKeyGUID", At<&ServiceBindRequest::service_key_guid>},
 };
 
-const Field kServiceBindResponseMembers[] = {
-    {"serviceInstanceGUID", &ServiceBindResponse::service_instance_guid},
-    {"namespaceID", &ServiceBindResponse::namespace_id},
-    {"secretName", &ServiceBindResponse::secret_name},
-    {"binding", &ServiceBindResponse::binding},
+constexpr Field kServiceBindResponseMembers[] = {
+    {"serviceInstanceGUID", At<&ServiceBindResponse::service_instance_guid>},
+    {"namespaceID", At<&ServiceBindResponse::namespace_id>},
+    {"secretName", At<&ServiceBindResponse::secret_name>},
+    {"binding", At<&ServiceBindResponse::binding>},
 };
 
-const Field kServiceUnbindResponseMembers[] = {
-    {"serviceKeyGUID", &ServiceUnbindResponse::service_key_guid},
-    {"serviceKeyShouldBeDeleted", &ServiceUnbindResponse::service_key_should_be_deleted},
+constexpr Field kServiceUnbindResponseMembers[] = {
+    {"serviceKeyGUID", At<&ServiceUnbindResponse::service_key_guid>},
+    {"serviceKeyShouldBeDeleted", At<&ServiceUnbindResponse::service_key_should_be_deleted>},
 };
 
-const Field kBoundServiceMembers[] = {
-    {"servicename", &BoundService::service_name},
-    {"serviceid", &BoundService::service_id},
-    {"servicekeyname", &BoundService::service_key_name},
-    {"namespace", &BoundService::namespace_name},
+constexpr Field kBoundServiceMembers[] = {
+    {"servicename", At<&BoundService::service_name>},
+    {"serviceid", At<&BoundService::service_id>},
+    {"servicekeyname", At<&BoundService::service_key_name>},
+    {"namespace", At<&BoundService::namespace_name>},
 };
 
 }  // namespace
 
-const FieldTable kServiceBindRequestFields{"ServiceBindRequest", kServiceBindRequestMembers};
-const FieldTable kServiceBindResponseFields{"ServiceBindResponse", kServiceBindResponseMembers};
-const FieldTable kServiceUnbindResponseFields{"ServiceUnbindResponse",
-                                              kServiceUnbindResponseMembers};
-const FieldTable kBoundServiceFields{"BoundService", kBoundServiceMembers};
+constexpr FieldTable kServiceBindRequestFields{"ServiceBindRequest", kServiceBindRequestMembers};
+constexpr FieldTable kServiceBindResponseFields{"ServiceBindResponse", kServiceBindResponseMembers};
+constexpr FieldTable kServiceUnbindResponseFields{"ServiceUnbindResponse",
+                                                  kServiceUnbindResponseMembers};
+constexpr FieldTable kBoundServiceFields{"BoundService", kBoundServiceMembers};
 
 Json ToJSON(const ServiceBindRequest& request) {
   return EncodeFields(kServiceBindRequestFields, &request);

@@ -6,28 +6,28 @@ namespace tq::model {
 
 namespace {
 
-const Field kSubnetPropertiesMembers[] = {
-    {"cidr", &SubnetProperties::cidr},
-    {"network_identifier", &SubnetProperties::network_identifier},
-    {"note", &SubnetProperties::note},
-    {"subnet_type", &SubnetProperties::subnet_type},
-    {"display_label", &SubnetProperties::display_label},
-    {"gateway", &SubnetProperties::gateway},
-    {"bound_cluster", &SubnetProperties::bound_cluster},
+constexpr Field kSubnetPropertiesMembers[] = {
+    {"cidr", At<&SubnetProperties::cidr>},
+    {"network_identifier", At<&SubnetProperties::network_identifier>},
+    {"note", At<&SubnetProperties::note>},
+    {"subnet_type", At<&SubnetProperties::subnet_type>},
+    {"display_label", At<&SubnetProperties::display_label>},
+    {"gateway", At<&SubnetProperties::gateway>},
+    {"bound_cluster", At<&SubnetProperties::bound_cluster>},
 };
 
-const Field kSubnetMembers[] = {
-    {"id", &Subnet::id},
-    {"type", &Subnet::type},
-    {"vlan_id", &Subnet::vlan_id},
-    {"ip_addresses", &Subnet::ip_addresses},
-    {"properties", &Subnet::properties, kSubnetPropertiesFields},
+constexpr Field kSubnetMembers[] = {
+    {"id", At<&Subnet::id>},
+    {"type", At<&Subnet::type>},
+    {"vlan_id", At<&Subnet::vlan_id>},
+    {"ip_addresses", At<&Subnet::ip_addresses>},
+    {"properties", At<&Subnet::properties>, kSubnetPropertiesFields},
 };
 
 }  // namespace
 
-const FieldTable kSubnetPropertiesFields{"SubnetProperties", kSubnetPropertiesMembers};
-const FieldTable kSubnetFields{"Subnet", kSubnetMembers};
+constexpr FieldTable kSubnetPropertiesFields{"SubnetProperties", kSubnetPropertiesMembers};
+constexpr FieldTable kSubnetFields{"Subnet", kSubnetMembers};
 
 Json ToJSON(const SubnetProperties& properties) {
   return EncodeFields(kSubnetPropertiesFields, &properties);

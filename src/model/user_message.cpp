@@ -6,14 +6,14 @@ namespace tq::model {
 
 namespace {
 
-const Field kUserMessageMembers[] = {
-    {"id", &UserMessage::id},
-    {"message", &UserMessage::message},
+constexpr Field kUserMessageMembers[] = {
+    {"id", At<&UserMessage::id>},
+    {"message", At<&UserMessage::message>},
 };
 
 }  // namespace
 
-const FieldTable kUserMessageFields{"UserMessage", kUserMessageMembers};
+constexpr FieldTable kUserMessageFields{"UserMessage", kUserMessageMembers};
 
 Json ToJSON(const UserMessage& message) {
   return EncodeFields(kUserMessageFields, &message);

@@ -6,25 +6,25 @@ namespace tq::model {
 
 namespace {
 
-const Field kVLANPropertiesMembers[] = {
-    {"name", &VLANProperties::name},
-    {"note", &VLANProperties::note},
-    {"primary_router", &VLANProperties::primary_router},
-    {"vlan_number", &VLANProperties::vlan_number},
-    {"vlan_type", &VLANProperties::vlan_type},
-    {"location", &VLANProperties::location},
+constexpr Field kVLANPropertiesMembers[] = {
+    {"name", At<&VLANProperties::name>},
+    {"note", At<&VLANProperties::note>},
+    {"primary_router", At<&VLANProperties::primary_router>},
+    {"vlan_number", At<&VLANProperties::vlan_number>},
+    {"vlan_type", At<&VLANProperties::vlan_type>},
+    {"location", At<&VLANProperties::location>},
 };
 
-const Field kVLANMembers[] = {
-    {"id", &VLAN::id},
-    {"type", &VLAN::type},
-    {"properties", &VLAN::properties, kVLANPropertiesFields},
+constexpr Field kVLANMembers[] = {
+    {"id", At<&VLAN::id>},
+    {"type", At<&VLAN::type>},
+    {"properties", At<&VLAN::properties>, kVLANPropertiesFields},
 };
 
 }  // namespace
 
-const FieldTable kVLANPropertiesFields{"VLANProperties", kVLANPropertiesMembers};
-const FieldTable kVLANFields{"VLAN", kVLANMembers};
+constexpr FieldTable kVLANPropertiesFields{"VLANProperties", kVLANPropertiesMembers};
+constexpr FieldTable kVLANFields{"VLAN", kVLANMembers};
 
 Json ToJSON(const VLANProperties& properties) {
   return EncodeFields(kVLANPropertiesFields, &properties);

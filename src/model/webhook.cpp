@@ -6,15 +6,15 @@ namespace tq::model {
 
 namespace {
 
-const Field kClusterWebhookMembers[] = {
-    {"type", &ClusterWebhook::type},
-    {"url", &ClusterWebhook::url},
-    {"level", &ClusterWebhook::level},
+constexpr Field kClusterWebhookMembers[] = {
+    {"type", At<&ClusterWebhook::type>},
+    {"url", At<&ClusterWebhook::url>},
+    {"level", At<&ClusterWebhook::level>},
 };
 
 }  // namespace
 
-const FieldTable kClusterWebhookFields{"ClusterWebhook", kClusterWebhookMembers};
+constexpr FieldTable kClusterWebhookFields{"ClusterWebhook", kClusterWebhookMembers};
 
 Json ToJSON(const ClusterWebhook& webhook) {
   return EncodeFields(kClusterWebhookFields, &webhook);

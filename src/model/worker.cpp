@@ -8,36 +8,39 @@ namespace tq::model {
 
 namespace {
 
-const Field kWorkerMembers[] = {
-    {"id", &Worker::id},
-    {"state", &Worker::state},
-    {"status", &Worker::status},
-    {"privateVlan", &Worker::private_vlan},
-    {"publicVlan", &Worker::public_vlan},
-    {"privateIP", &Worker::private_ip},
-    {"publicIP", &Worker::public_ip},
-    {"machineType", &Worker::machine_type},
-    {"errorMessage", &Worker::error_message},
-    {"isolation", &Worker::isolation},
-    {"kubeVersion", &Worker::worker_version},
-    {"targetVersion", &Worker::target_version},
+constexpr Field kWorkerMembers[] = {
+    {"id", At<&Worker::id>},
+    {"state", At<&Worker::state>},
+    {"status", At<&Worker::status>},
+    {"privateVlan", At<&Worker::private_vlan>},
+    {"publicVlan", At<&Worker::public_vlan>},
+    {"privateIP", At<&Worker::private_ip>},
+    {"publicIP", At<&Worker::public_ip>},
+    {"machineType", At<&Worker::machine_type>},
+    {"errorMessage", At<&Worker::error_message>},
+    {"isolation", At<&Worker::isolation>},
+    {"kubeVersion", At<&Worker::worker_version>},
+    {"targetVersion", At<&Worker::target_version>},
 };
 
-const Field kWorkerConfigMembers[] = {
-    {"machineType", &WorkerConfig::machine_type}, {"privateVlan", &WorkerConfig::private_vlan},
-    {"publicVlan", &WorkerConfig::public_vlan},   {"isolation", &WorkerConfig::isolation},
-    {"workerNum", &WorkerConfig::worker_num},     {"prefix", &WorkerConfig::prefix},
+constexpr Field kWorkerConfigMembers[] = {
+    {"machineType", At<&WorkerConfig::machine_type>},
+    {"privateVlan", At<&WorkerConfig::private_vlan>},
+    {"publicVlan", At<&WorkerConfig::public_vlan>},
+    {"isolation", At<&WorkerConfig::isolation>},
+    {"workerNum", At<&WorkerConfig::worker_num>},
+    {"prefix", At<&WorkerConfig::prefix>},
 };
 
-const Field kUpdateWorkerCommandMembers[] = {
-    {"action", &UpdateWorkerCommand::action},
+constexpr Field kUpdateWorkerCommandMembers[] = {
+    {"action", At<&UpdateWorkerCommand::action>},
 };
 
 }  // namespace
 
-const FieldTable kWorkerFields{"Worker", kWorkerMembers};
-const FieldTable kWorkerConfigFields{"WorkerConfig", kWorkerConfigMembers};
-const FieldTable kUpdateWorkerCommandFields{"UpdateWorkerCommand", kUpdateWorkerCommandMembers};
+constexpr FieldTable kWorkerFields{"Worker", kWorkerMembers};
+constexpr FieldTable kWorkerConfigFields{"WorkerConfig", kWorkerConfigMembers};
+constexpr FieldTable kUpdateWorkerCommandFields{"UpdateWorkerCommand", kUpdateWorkerCommandMembers};
 
 Json ToJSON(const Worker& worker) {
   return EncodeFields(kWorkerFields, &worker);

@@ -38,22 +38,41 @@ struct Sample {
   std::string note;
 };
 
-const Field kInnerMembers[] = {{"name", &Inner::name}, {"count", &Inner::count}};
-const FieldTable kInnerFields{"Inner", kInnerMembers};
-const Field kBaseMembers[] = {{"base", &Base::base}};
-const FieldTable kBaseFields{"Base", kBaseMembers};
-const Field kSampleMembers[] = {
-    {"text", &Sample::text},
-    {"flag", &Sample::flag},
-    {"number", &Sample::number},
-    {"tags", &Sample::tags, Empty::kArray},
-    {"groups", &Sample::groups},
-    {"inner", &Sample::inner, kInnerFields},
-    {"items", &Sample::items, kInnerFields},
-    {"", &Sample::embedded, kBaseFields},
-    {"note", &Sample::note, Empty::kOmit},
+constexpr Field kInnerMembers[] = {{"name", At<&Inner::name>}, {"count", At<&Inner::count>}};
+constexpr FieldTable kInnerFields{"Inner", kInnerMembers};
+constexpr Field kBaseMembers[] = {{"base", At<&Base::base>}};
+constexpr FieldTable kBaseFields{"Base", kBaseMembers};
+constexpr Field kSampleMembers[] = {
+    {"text", At<&Sample::text>},
+    {"flag", At<&Sample::flag>},
+    {"number", At<&Sample::number>},
+    {"tags", At<&Sample::tags>, Empty::kArray},
+    {"groups", At<&Sample::groups>},
+    {"inner", At<&Sample::inner>, kInnerFields},
+    {"items", At<&Sample::items>, kInnerFields},
+    {"", At<&Sample::embedded>, kBaseFields},
+    {"note", At<&Sample::note>, Empty::kOmit},
 };
-const FieldTable kSampleFields{"Sample", kSampleMembers};
+constexpr FieldTable kSampleFields{"Sample", kSampleMembers};
+
+// The tables are constants: each row's kind, and for a list its helpers, follow from the
+// member's type while compiling.
+constexpr bool RowsAsDeclared() {
+  constexpr FieldKind kinds[] = {
+      FieldKind::kText,       FieldKind::kBool,        FieldKind::kInt,
+      FieldKind::kTextList,   FieldKind::kTextListMap, FieldKind::kRecord,
+      FieldKind::kRecordList, FieldKind::kEmbedded,    FieldKind::kText,
+  };
+  if (std::size(kinds) != std::size(kSampleMembers)) return false;
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const Field& f = kSampleMembers[i];
+    if (f.kind != kinds[i]) return false;
+    if ((f.list_size != nullptr) != (f.kind == FieldKind::kRecordList)) return false;
+  }
+  return kSampleMembers[5].table == &kInnerFields && kSampleMembers[7].table == &kBaseFields &&
+         kSampleMembers[3].empty == Empty::kArray && kSampleMembers[8].empty == Empty::kOmit;
+}
+static_assert(RowsAsDeclared());
 
 std::string EncodeSamples(const std::vector<Sample>& list) {
   Json j = Json::array();

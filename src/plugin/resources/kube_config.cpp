@@ -14,6 +14,7 @@
 #include "plugin/resources/config.h"
 #include "plugin/resources/kube_config_fs.h"
 #include "plugin/resources/zip_library.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
@@ -71,19 +72,11 @@ Error SystemError(const char* op, const std::string& path, int err) {
 // Creates `path` and its missing parents, each with `mode`; existing ones are left as
 // they are.
 MaybeError MakeDirs(const std::string& path, mode_t mode) {
-  std::error_code ec;
-  if (path.empty() || fs::is_directory(path, ec)) return std::nullopt;
-  fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty() && parent != fs::path(path)) {
-    if (MaybeError err = MakeDirs(parent.string(), mode)) return err;
-  }
-  if (::mkdir(path.c_str(), mode) != 0) {
-    int e = errno;
-    // Made by another process meanwhile.
-    if (e == EEXIST && fs::is_directory(path, ec)) return std::nullopt;
-    return SystemError("mkdir", path, e);
-  }
-  return std::nullopt;
+  std::string failed;
+  if (path.empty()) return std::nullopt;
+  int e = sdk::configuration::CreateDirectories(path, mode, &failed);
+  if (e == 0) return std::nullopt;
+  return SystemError("mkdir", failed, e);
 }
 
 void RemoveAll(const std::string& path) {

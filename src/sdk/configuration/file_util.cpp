@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace tq::sdk::configuration {
 
@@ -17,20 +19,44 @@ Error PathError(const std::string& op, const std::string& path, int errno_value)
 }
 
 MaybeError MakeDirAll(const std::string& path, mode_t mode) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return std::nullopt;
-    return PathError("mkdir", path, ENOTDIR);
+  std::string failed;
+  int e = CreateDirectories(path, mode, &failed);
+  if (e == 0) return std::nullopt;
+  return PathError("mkdir", failed, e == EEXIST ? ENOTDIR : e);
+}
+
+int CreateDirectories(const std::string& path, mode_t mode, std::string* failed) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty()) {
+    failed->clear();
+    return ENOENT;
   }
-  // Parents first, so every missing level gets the same bits.
-  std::string parent = path;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  size_t slash = parent.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = MakeDirAll(parent.substr(0, slash), mode)) return err;
+  // The missing levels, deepest first; a level taken by a file stops the walk.
+  std::vector<fs::path> missing;
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    fs::file_status st = fs::status(p, ec);
+    if (fs::is_directory(st)) break;
+    if (fs::exists(st)) {
+      *failed = p.string();
+      return EEXIST;
+    }
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
   }
-  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return PathError("mkdir", path, errno);
-  return std::nullopt;
+  if (missing.empty()) return 0;
+  std::error_code made;
+  fs::create_directories(path, made);
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (!fs::is_directory(*level, ec)) {
+      *failed = level->string();
+      return made ? made.value() : EEXIST;
+    }
+    // create_directories makes every level with all bits less the umask; mkdir(2) with
+    // `mode` would have left out the bits `mode` lacks as well.
+    fs::permissions(*level, fs::perms(~mode & 0777), fs::perm_options::remove, ec);
+  }
+  return 0;
 }
 
 namespace {

@@ -16,6 +16,12 @@ Error PathError(const std::string& op, const std::string& path, int errno_value)
 /// umask); an existing directory is no error.
 MaybeError MakeDirAll(const std::string& path, mode_t mode);
 
+/// Creates `path` and any missing parents, each with the bits `mode` less the umask, as
+/// mkdir(2) gives them; existing levels are left as they are. 0 on success, else the
+/// errno, with `failed` set to the level that could not be made; EEXIST when something
+/// other than a directory has that name.
+int CreateDirectories(const std::string& path, mode_t mode, std::string* failed);
+
 /// Reads the whole file at `path` into `out`.
 MaybeError ReadFile(const std::string& path, std::string* out);
 

@@ -1,17 +1,16 @@
 // Field tables: one constant table per record type names each JSON member once (its key,
 // the member it is kept in, its kind, what is written when it is empty). The encoder and
 // the decoders walk the tables, so no key is spelled twice; nothing here depends on a
-// particular JSON library. The tables are built as the program starts, so no other
-// start-up code may encode or decode through them.
+// particular JSON library. The tables are constants, complete before any code runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tq {
@@ -39,6 +38,76 @@ enum class Empty {
 
 struct FieldTable;
 
+/// Names a member for a table row: `At<&Record::member>`. The member pointer is a template
+/// argument, so that each row reaches its member through a function made for it and the
+/// tables are constants.
+template <auto M>
+struct MemberRef {};
+template <auto M>
+inline constexpr MemberRef<M> At{};
+
+namespace field_detail {
+
+template <typename P>
+struct MemberPointer;
+template <typename R, typename T>
+struct MemberPointer<T R::*> {
+  using Record = R;
+  using Type = T;
+};
+
+template <auto M>
+void* MemberIn(void* record) {
+  return &(static_cast<typename MemberPointer<decltype(M)>::Record*>(record)->*M);
+}
+
+// A member of another type has no kind, and its row does not compile.
+constexpr FieldKind KindOf(std::string*) {
+  return FieldKind::kText;
+}
+constexpr FieldKind KindOf(bool*) {
+  return FieldKind::kBool;
+}
+constexpr FieldKind KindOf(int*) {
+  return FieldKind::kInt;
+}
+constexpr FieldKind KindOf(std::int64_t*) {
+  return FieldKind::kInt64;
+}
+constexpr FieldKind KindOf(std::uint64_t*) {
+  return FieldKind::kUint64;
+}
+constexpr FieldKind KindOf(std::vector<std::string>*) {
+  return FieldKind::kTextList;
+}
+constexpr FieldKind KindOf(std::map<std::string, std::vector<std::string>>*) {
+  return FieldKind::kTextListMap;
+}
+
+template <typename T>
+struct ListOf {
+  using Item = void;
+};
+template <typename S>
+struct ListOf<std::vector<S>> {
+  using Item = S;
+};
+
+template <typename S>
+std::size_t ListSize(const void* list) {
+  return static_cast<const std::vector<S>*>(list)->size();
+}
+template <typename S>
+void ListResize(void* list, std::size_t n) {
+  static_cast<std::vector<S>*>(list)->resize(n);
+}
+template <typename S>
+void* ListItem(void* list, std::size_t i) {
+  return &(*static_cast<std::vector<S>*>(list))[i];
+}
+
+}  // namespace field_detail
+
 /// One JSON member of a record.
 struct Field {
   std::string_view key;  ///< a literal, so also a C string; empty for an embedded record
@@ -46,48 +115,34 @@ struct Field {
   Empty empty = Empty::kWrite;
   const FieldTable* table = nullptr;  ///< the other record's table, for the record kinds
 
-  template <typename R>
-  Field(std::string_view key, std::string R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kText, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, bool R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kBool, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, int R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kInt, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, std::int64_t R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kInt64, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, std::uint64_t R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kUint64, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, std::vector<std::string> R::*member, Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kTextList, empty, member) {}
-  template <typename R>
-  Field(std::string_view key, std::map<std::string, std::vector<std::string>> R::*member,
-        Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kTextListMap, empty, member) {}
+  /// A member of one of the plain kinds.
+  template <auto M>
+  constexpr Field(std::string_view key, MemberRef<M>, Empty empty = Empty::kWrite)
+      : key(key),
+        kind(field_detail::KindOf(
+            static_cast<typename field_detail::MemberPointer<decltype(M)>::Type*>(nullptr))),
+        empty(empty),
+        at_(&field_detail::MemberIn<M>) {}
 
-  /// A record kept in `member`, described by `table`; with an empty key its members are
-  /// written and read among those of the record holding it.
-  template <typename R, typename S>
-  Field(std::string_view key, S R::*member, const FieldTable& table, Empty empty = Empty::kWrite)
-      : Field(key, key.empty() ? FieldKind::kEmbedded : FieldKind::kRecord, empty, member) {
-    this->table = &table;
-  }
-
-  /// A list of the records `table` describes.
-  template <typename R, typename S>
-  Field(std::string_view key, std::vector<S> R::*member, const FieldTable& table,
-        Empty empty = Empty::kWrite)
-      : Field(key, FieldKind::kRecordList, empty, member) {
-    this->table = &table;
-    list_size = [](const void* list) { return static_cast<const std::vector<S>*>(list)->size(); };
-    list_resize = [](void* list, std::size_t n) { static_cast<std::vector<S>*>(list)->resize(n); };
-    list_item = [](void* list, std::size_t i) -> void* {
-      return &(*static_cast<std::vector<S>*>(list))[i];
-    };
+  /// A record kept in the member, described by `table`; with an empty key its members are
+  /// written and read among those of the record holding it. For a std::vector member, a
+  /// list of the records `table` describes.
+  template <auto M>
+  constexpr Field(std::string_view key, MemberRef<M>, const FieldTable& table,
+                  Empty empty = Empty::kWrite)
+      : key(key),
+        kind(key.empty() ? FieldKind::kEmbedded : FieldKind::kRecord),
+        empty(empty),
+        table(&table),
+        at_(&field_detail::MemberIn<M>) {
+    using Item = typename field_detail::ListOf<
+        typename field_detail::MemberPointer<decltype(M)>::Type>::Item;
+    if constexpr (!std::is_void_v<Item>) {
+      kind = FieldKind::kRecordList;
+      list_size = &field_detail::ListSize<Item>;
+      list_resize = &field_detail::ListResize<Item>;
+      list_item = &field_detail::ListItem<Item>;
+    }
   }
 
   /// The member in `record`, a record of the type the table describes.
@@ -100,14 +155,7 @@ struct Field {
   void* (*list_item)(void* list, std::size_t i) = nullptr;
 
  private:
-  template <typename R, typename T>
-  Field(std::string_view key, FieldKind kind, Empty empty, T R::*member)
-      : key(key),
-        kind(kind),
-        empty(empty),
-        at_([member](void* record) -> void* { return &(static_cast<R*>(record)->*member); }) {}
-
-  std::function<void*(void*)> at_;
+  void* (*at_)(void* record);
 };
 
 /// The fields of one record type, in the order they are written.

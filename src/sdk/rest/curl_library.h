@@ -26,7 +26,7 @@ struct CurlLibrary {
 /// libcurl, opened on first use, so that a process that sends nothing never loads it
 /// (nor OpenSSL behind it). Null with `error` set when it cannot be loaded: fault
 /// kLibrary, and a reason that names the library; the outcome of the first attempt is kept
-/// for the process.
+/// for the process. Threads may call it at once: one loads, the others wait for it.
 const CurlLibrary* LoadCurl(Error* error);
 
 }  // namespace tq::sdk::rest

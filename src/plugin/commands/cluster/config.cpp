@@ -1,10 +1,11 @@
 // cluster-config: downloads a cluster's kubectl configuration and prints the line that
 // points the user's shell at it.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
@@ -18,34 +19,14 @@ namespace tq::plugin::commands::cluster {
 
 namespace {
 
-// Resolves repeated separators, "." and ".." in the part of a path after its volume.
-std::string CleanElements(const std::string& path, char separator) {
-  bool rooted = !path.empty() && path[0] == separator;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(separator, start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out;
-  if (rooted) out.push_back(separator);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out.push_back(separator);
-    out += parts[i];
-  }
+// Resolves repeated separators, "." and ".." in the part of a path after its volume, and
+// drops a trailing separator.
+std::string CleanElements(std::string path, char separator) {
+  std::replace(path.begin(), path.end(), separator, '/');
+  std::string out = std::filesystem::path(path).lexically_normal().generic_string();
   if (out.empty()) return std::string(1, '.');
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  std::replace(out.begin(), out.end(), '/', separator);
   return out;
 }
 

@@ -7,35 +7,35 @@ namespace tq::sdk::configuration::core_config {
 
 namespace {
 
-const Field kCFConfigDataMembers[] = {
-    {"ConfigVersion", &CFConfigData::ConfigVersion},
-    {"Target", &CFConfigData::Target},
-    {"APIVersion", &CFConfigData::APIVersion},
-    {"AuthorizationEndpoint", &CFConfigData::AuthorizationEndpoint},
-    {"LoggregatorEndpoint", &CFConfigData::LoggregatorEndpoint},
-    {"DopplerEndpoint", &CFConfigData::DopplerEndpoint},
-    {"UaaEndpoint", &CFConfigData::UaaEndpoint},
-    {"RoutingAPIEndpoint", &CFConfigData::RoutingAPIEndpoint},
-    {"AccessToken", &CFConfigData::AccessToken},
-    {"RefreshToken", &CFConfigData::RefreshToken},
-    {"UAAOAuthClient", &CFConfigData::UAAOAuthClient},
-    {"UAAOAuthClientSecret", &CFConfigData::UAAOAuthClientSecret},
-    {"SSHOAuthClient", &CFConfigData::SSHOAuthClient},
-    {"OrganizationFields", &CFConfigData::OrganizationFields, kOrganizationFieldsFields},
-    {"SpaceFields", &CFConfigData::SpaceFields, kSpaceFieldsFields},
-    {"SSLDisabled", &CFConfigData::SSLDisabled},
-    {"AsyncTimeout", &CFConfigData::AsyncTimeout},
-    {"Trace", &CFConfigData::Trace},
-    {"ColorEnabled", &CFConfigData::ColorEnabled},
-    {"Locale", &CFConfigData::Locale},
-    {"PluginRepos", &CFConfigData::PluginRepos, kPluginRepoFields, Empty::kArray},
-    {"MinCLIVersion", &CFConfigData::MinCLIVersion},
-    {"MinRecommendedCLIVersion", &CFConfigData::MinRecommendedCLIVersion},
+constexpr Field kCFConfigDataMembers[] = {
+    {"ConfigVersion", At<&CFConfigData::ConfigVersion>},
+    {"Target", At<&CFConfigData::Target>},
+    {"APIVersion", At<&CFConfigData::APIVersion>},
+    {"AuthorizationEndpoint", At<&CFConfigData::AuthorizationEndpoint>},
+    {"LoggregatorEndpoint", At<&CFConfigData::LoggregatorEndpoint>},
+    {"DopplerEndpoint", At<&CFConfigData::DopplerEndpoint>},
+    {"UaaEndpoint", At<&CFConfigData::UaaEndpoint>},
+    {"RoutingAPIEndpoint", At<&CFConfigData::RoutingAPIEndpoint>},
+    {"AccessToken", At<&CFConfigData::AccessToken>},
+    {"RefreshToken", At<&CFConfigData::RefreshToken>},
+    {"UAAOAuthClient", At<&CFConfigData::UAAOAuthClient>},
+    {"UAAOAuthClientSecret", At<&CFConfigData::UAAOAuthClientSecret>},
+    {"SSHOAuthClient", At<&CFConfigData::SSHOAuthClient>},
+    {"OrganizationFields", At<&CFConfigData::OrganizationFields>, kOrganizationFieldsFields},
+    {"SpaceFields", At<&CFConfigData::SpaceFields>, kSpaceFieldsFields},
+    {"SSLDisabled", At<&CFConfigData::SSLDisabled>},
+    {"AsyncTimeout", At<&CFConfigData::AsyncTimeout>},
+    {"Trace", At<&CFConfigData::Trace>},
+    {"ColorEnabled", At<&CFConfigData::ColorEnabled>},
+    {"Locale", At<&CFConfigData::Locale>},
+    {"PluginRepos", At<&CFConfigData::PluginRepos>, kPluginRepoFields, Empty::kArray},
+    {"MinCLIVersion", At<&CFConfigData::MinCLIVersion>},
+    {"MinRecommendedCLIVersion", At<&CFConfigData::MinRecommendedCLIVersion>},
 };
 
 }  // namespace
 
-const FieldTable kCFConfigDataFields{"CFConfigData", kCFConfigDataMembers};
+constexpr FieldTable kCFConfigDataFields{"CFConfigData", kCFConfigDataMembers};
 
 CFConfigData NewCFConfigData() {
   CFConfigData d;

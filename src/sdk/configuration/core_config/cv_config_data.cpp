@@ -7,29 +7,29 @@ namespace tq::sdk::configuration::core_config {
 
 namespace {
 
-const Field kCVConfigDataMembers[] = {
-    {"ConsoleEndpoint", &CVConfigData::ConsoleEndpoint},
-    {"Region", &CVConfigData::Region},
-    {"RegionID", &CVConfigData::RegionID},
-    {"RegionType", &CVConfigData::RegionType},
-    {"IAMID", &CVConfigData::IAMID},
-    {"IAMToken", &CVConfigData::IAMToken},
-    {"IAMRefreshToken", &CVConfigData::IAMRefreshToken},
-    {"Account", &CVConfigData::Account, kAccountFields},
-    {"ResourceGroup", &CVConfigData::ResourceGroup, kResourceGroupFields},
-    {"PluginRepos", &CVConfigData::PluginRepos, kPluginRepoFields, Empty::kArray},
-    {"Locale", &CVConfigData::Locale},
-    {"Trace", &CVConfigData::Trace},
-    {"ColorEnabled", &CVConfigData::ColorEnabled},
-    {"HTTPTimeout", &CVConfigData::HTTPTimeout},
-    {"CLIInfoEndpoint", &CVConfigData::CLIInfoEndpoint},
-    {"CheckCLIVersionDisabled", &CVConfigData::CheckCLIVersionDisabled},
-    {"UsageStatsDisabled", &CVConfigData::UsageStatsDisabled},
+constexpr Field kCVConfigDataMembers[] = {
+    {"ConsoleEndpoint", At<&CVConfigData::ConsoleEndpoint>},
+    {"Region", At<&CVConfigData::Region>},
+    {"RegionID", At<&CVConfigData::RegionID>},
+    {"RegionType", At<&CVConfigData::RegionType>},
+    {"IAMID", At<&CVConfigData::IAMID>},
+    {"IAMToken", At<&CVConfigData::IAMToken>},
+    {"IAMRefreshToken", At<&CVConfigData::IAMRefreshToken>},
+    {"Account", At<&CVConfigData::Account>, kAccountFields},
+    {"ResourceGroup", At<&CVConfigData::ResourceGroup>, kResourceGroupFields},
+    {"PluginRepos", At<&CVConfigData::PluginRepos>, kPluginRepoFields, Empty::kArray},
+    {"Locale", At<&CVConfigData::Locale>},
+    {"Trace", At<&CVConfigData::Trace>},
+    {"ColorEnabled", At<&CVConfigData::ColorEnabled>},
+    {"HTTPTimeout", At<&CVConfigData::HTTPTimeout>},
+    {"CLIInfoEndpoint", At<&CVConfigData::CLIInfoEndpoint>},
+    {"CheckCLIVersionDisabled", At<&CVConfigData::CheckCLIVersionDisabled>},
+    {"UsageStatsDisabled", At<&CVConfigData::UsageStatsDisabled>},
 };
 
 }  // namespace
 
-const FieldTable kCVConfigDataFields{"CVConfigData", kCVConfigDataMembers};
+constexpr FieldTable kCVConfigDataFields{"CVConfigData", kCVConfigDataMembers};
 
 CVConfigData NewCVConfigData() {
   return CVConfigData{};

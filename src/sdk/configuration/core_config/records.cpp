@@ -3,53 +3,53 @@
 namespace tq::sdk::configuration::core_config {
 namespace {
 
-const Field kAccountMembers[] = {
-    {"GUID", &Account::GUID},
-    {"Name", &Account::Name},
-    {"Owner", &Account::Owner},
+constexpr Field kAccountMembers[] = {
+    {"GUID", At<&Account::GUID>},
+    {"Name", At<&Account::Name>},
+    {"Owner", At<&Account::Owner>},
 };
 
-const Field kResourceGroupMembers[] = {
-    {"GUID", &ResourceGroup::GUID},       {"Name", &ResourceGroup::Name},
-    {"State", &ResourceGroup::State},     {"Default", &ResourceGroup::Default},
-    {"QuotaID", &ResourceGroup::QuotaID},
+constexpr Field kResourceGroupMembers[] = {
+    {"GUID", At<&ResourceGroup::GUID>},       {"Name", At<&ResourceGroup::Name>},
+    {"State", At<&ResourceGroup::State>},     {"Default", At<&ResourceGroup::Default>},
+    {"QuotaID", At<&ResourceGroup::QuotaID>},
 };
 
-const Field kPluginRepoMembers[] = {
-    {"Name", &PluginRepo::Name},
-    {"URL", &PluginRepo::URL},
+constexpr Field kPluginRepoMembers[] = {
+    {"Name", At<&PluginRepo::Name>},
+    {"URL", At<&PluginRepo::URL>},
 };
 
-const Field kQuotaFieldsMembers[] = {
-    {"guid", &QuotaFields::GUID, Empty::kOmit},
-    {"name", &QuotaFields::Name},
-    {"memory_limit", &QuotaFields::MemoryLimit},
-    {"instance_memory_limit", &QuotaFields::InstanceMemoryLimit},
-    {"total_routes", &QuotaFields::RoutesLimit},
-    {"total_services", &QuotaFields::ServicesLimit},
-    {"non_basic_services_allowed", &QuotaFields::NonBasicServicesAllowed},
-    {"app_instance_limit", &QuotaFields::AppInstanceLimit},
+constexpr Field kQuotaFieldsMembers[] = {
+    {"guid", At<&QuotaFields::GUID>, Empty::kOmit},
+    {"name", At<&QuotaFields::Name>},
+    {"memory_limit", At<&QuotaFields::MemoryLimit>},
+    {"instance_memory_limit", At<&QuotaFields::InstanceMemoryLimit>},
+    {"total_routes", At<&QuotaFields::RoutesLimit>},
+    {"total_services", At<&QuotaFields::ServicesLimit>},
+    {"non_basic_services_allowed", At<&QuotaFields::NonBasicServicesAllowed>},
+    {"app_instance_limit", At<&QuotaFields::AppInstanceLimit>},
 };
 
-const Field kOrganizationFieldsMembers[] = {
-    {"GUID", &OrganizationFields::GUID},
-    {"Name", &OrganizationFields::Name},
-    {"QuotaDefinition", &OrganizationFields::QuotaDefinition, kQuotaFieldsFields},
+constexpr Field kOrganizationFieldsMembers[] = {
+    {"GUID", At<&OrganizationFields::GUID>},
+    {"Name", At<&OrganizationFields::Name>},
+    {"QuotaDefinition", At<&OrganizationFields::QuotaDefinition>, kQuotaFieldsFields},
 };
 
-const Field kSpaceFieldsMembers[] = {
-    {"GUID", &SpaceFields::GUID},
-    {"Name", &SpaceFields::Name},
-    {"AllowSSH", &SpaceFields::AllowSSH},
+constexpr Field kSpaceFieldsMembers[] = {
+    {"GUID", At<&SpaceFields::GUID>},
+    {"Name", At<&SpaceFields::Name>},
+    {"AllowSSH", At<&SpaceFields::AllowSSH>},
 };
 
 }  // namespace
 
-const FieldTable kAccountFields{"Account", kAccountMembers};
-const FieldTable kResourceGroupFields{"ResourceGroup", kResourceGroupMembers};
-const FieldTable kPluginRepoFields{"PluginRepo", kPluginRepoMembers};
-const FieldTable kQuotaFieldsFields{"QuotaFields", kQuotaFieldsMembers};
-const FieldTable kOrganizationFieldsFields{"OrganizationFields", kOrganizationFieldsMembers};
-const FieldTable kSpaceFieldsFields{"SpaceFields", kSpaceFieldsMembers};
+constexpr FieldTable kAccountFields{"Account", kAccountMembers};
+constexpr FieldTable kResourceGroupFields{"ResourceGroup", kResourceGroupMembers};
+constexpr FieldTable kPluginRepoFields{"PluginRepo", kPluginRepoMembers};
+constexpr FieldTable kQuotaFieldsFields{"QuotaFields", kQuotaFieldsMembers};
+constexpr FieldTable kOrganizationFieldsFields{"OrganizationFields", kOrganizationFieldsMembers};
+constexpr FieldTable kSpaceFieldsFields{"SpaceFields", kSpaceFieldsMembers};
 
 }  // namespace tq::sdk::configuration::core_config
