@@ -18,7 +18,7 @@ void WebhookCreate(Invocation& in) {
   webhook.url = GetRequiredString("url", std::nullopt, in.c, ui);
   webhook.level = GetRequiredString("level", std::string(resources::DefaultWebhookLevel), in.c, ui);
   if (MaybeError err = in.endpoint.RegisterWebhook(cluster, webhook)) {
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   }
   ui.Ok();
 }
