@@ -234,8 +234,8 @@ class OstrelEndpoint {
   MaybeError RegisterWebhook(const std::string& cluster, const model::ClusterWebhook& webhook);
   /// Whether the account is a dedicated one: GET /dedicated/config read as DNS servers
   /// (true when the map is not empty and every name and server text is), else GET it again
-  /// read as domain and DNS address (true when both are set). False comes with the second
-  /// request's error, if any.
+  /// read as domain and DNS address (true when both are set). When the second request
+  /// fails, its error instead (a caller reads that as "not dedicated").
   Expected<bool> IsDedicated();
 
   // ALBs.
