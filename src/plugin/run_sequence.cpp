@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -29,14 +28,6 @@ namespace tq::plugin {
 
 namespace {
 
-bool ParseExitStatus(const std::string& text, int* status) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, *status);
-  return begin != end && ec == std::errc() && ptr == end;
-}
-
 void OpenTrace(const sdk::plugin::PluginContext& context) {
   const char* env = std::getenv("CORVEL_TRACE");
   std::string setting = env != nullptr && *env != '\0' ? env : context.Trace();
@@ -50,11 +41,11 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
     // Left unwritten, the next command would take the last login's endpoint or region
     // for this one's without a word.
     if (MaybeError err = resources::SetConfig(resources::ManualInitKey, "false", config))
-      commands::FailWithError(err->message, ui);
+      commands::FailWithError(*err, ui);
     sdk::trace::Logf("New login");
     if (config.Get(resources::RegionKey)) {
       if (MaybeError err = config.Erase(resources::RegionKey))
-        commands::FailWithError(err->message, ui);
+        commands::FailWithError(*err, ui);
     }
     sdk::trace::Log({"unsetting the stored region as its a new login"});
   }
@@ -105,12 +96,11 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
 
 }  // namespace
 
-int RecoverFromFailure(const std::string& text, std::ostream& out) {
-  int status = 0;
-  if (ParseExitStatus(text, &status)) return status;
-  out << sdk::terminal::Neutralise(text) << "\n";
+int RecoverFromFailure(const sdk::plugin::CommandStop& stop, std::ostream& out) {
+  if (!stop.prints()) return stop.status();
+  out << sdk::terminal::Neutralise(stop.text()) << "\n";
   out.flush();
-  return 1;
+  return stop.status();
 }
 
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
@@ -132,10 +122,11 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
     status = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
                         export_line ? &std::cout : nullptr);
   } catch (const sdk::plugin::CommandStop& stop) {
-    status = RecoverFromFailure(stop.text(), ui != nullptr ? ui->Writer() : fallback);
+    status = RecoverFromFailure(stop, ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {
     // A library's tag such as "[json.exception.type_error.316]" means nothing to the user.
-    status = RecoverFromFailure(JSONExceptionText(e), ui != nullptr ? ui->Writer() : fallback);
+    status = RecoverFromFailure(sdk::plugin::CommandStop(JSONExceptionText(e)),
+                                ui != nullptr ? ui->Writer() : fallback);
   }
   (void)sdk::trace::CloseLogger();
   return status;

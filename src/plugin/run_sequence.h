@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "sdk/plugin/command_stop.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin {
 
 /// Runs one command line and returns the exit status: 0 after a command, help or a usage
-/// report, 3 for an unknown command, 1 after a failure (or the failure's own status when
-/// its text is a decimal integer). `ui` is the standard terminal UI when null; `err`
+/// report, 3 for an unknown command, 1 after a failure (or the status a command stop
+/// carries). `ui` is the standard terminal UI when null; `err`
 /// receives the parser's unknown-command message (standard error when null). The trace
 /// log is closed last. When `ui` is null and the arguments ask for the export line
 /// (`--export`), the UI writes to standard error and only that line goes to standard
@@ -21,8 +22,8 @@ namespace tq::plugin {
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                 sdk::terminal::UI* ui = nullptr, std::ostream* err = nullptr);
 
-/// The recovery step for a failure with `text`: a decimal integer is the exit status;
-/// anything else is written to `out` with a line feed and gives 1.
-int RecoverFromFailure(const std::string& text, std::ostream& out);
+/// The recovery step for a stopped command: the stop's text, when it has one to print, is
+/// written to `out` with a line feed; the result is the stop's exit status.
+int RecoverFromFailure(const sdk::plugin::CommandStop& stop, std::ostream& out);
 
 }  // namespace tq::plugin

@@ -46,9 +46,10 @@ std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context)
     }
   }
 
-  std::vector<model::UserMessage> messages;
   resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");
-  if (endpoint.GetMessages(&messages)) return {};
+  auto fetched = endpoint.GetMessages();
+  if (!fetched) return {};
+  std::vector<model::UserMessage>& messages = *fetched;
 
   // The cache only spares a request: an entry that cannot be saved is asked for again by
   // the next command, so its write errors are not the command's failure.

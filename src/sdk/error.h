@@ -1,8 +1,9 @@
 #pragma once
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
+#include <variant>
 
 namespace tq {
 
@@ -26,6 +27,16 @@ enum class TransportFault {
   kLibrary,
 };
 
+/// The service's own error record, as its API answers a failed call.
+struct ServiceErrorRecord {
+  std::string incident_id;
+  std::string code;
+  std::string description;
+  std::string recovery_cli;  ///< advice for CLI users, may be empty
+  std::string recovery_ui;   ///< advice for console users, may be empty
+  std::string type;
+};
+
 /// An error value returned by every operation below the command handlers.
 struct Error {
   std::string message;
@@ -36,6 +47,9 @@ struct Error {
   std::string code;     ///< error code of a token service answer
   TransportFault fault = TransportFault::kOther;  ///< for a failed HTTP exchange
   std::string reason;  ///< the HTTP library's short reason, for a certificate or library fault
+  /// The service's error record when the service answered with one; `message` is then
+  /// that record as compact JSON, for the trace.
+  std::optional<ServiceErrorRecord> record;
 };
 
 /// The result of an operation that returns nothing but may fail.
@@ -47,5 +61,29 @@ inline Error MakeError(std::string message) {
   e.message = std::move(message);
   return e;
 }
+
+/// The result of an operation that gives a value or fails: the value, or the error.
+/// Test it before use; `error()` only when it holds no value.
+template <typename T>
+class Expected {
+ public:
+  Expected(T value) : state_(std::move(value)) {}
+  Expected(Error error) : state_(std::move(error)) {}
+
+  explicit operator bool() const { return state_.index() == 0; }
+  T& operator*() { return std::get<0>(state_); }
+  const T& operator*() const { return std::get<0>(state_); }
+  T* operator->() { return &std::get<0>(state_); }
+  const T* operator->() const { return &std::get<0>(state_); }
+  const Error& error() const { return std::get<1>(state_); }
+  /// The error, or none when there is a value.
+  MaybeError takeError() const {
+    if (*this) return std::nullopt;
+    return error();
+  }
+
+ private:
+  std::variant<T, Error> state_;
+};
 
 }  // namespace tq

@@ -222,6 +222,35 @@ TEST_F(ClusterCommands, ClusterGetOfAnUnknownClusterShowsTheServiceError) {
   EXPECT_NE(r.out.find("\nIncident ID: "), std::string::npos) << r.out;
 }
 
+// The failure output is drawn from the record itself; the trace still shows the record as the
+// compact JSON the service's answer is re-encoded to.
+TEST_F(ClusterCommands, AServiceErrorIsPrintedFromItsRecordAndTracedAsCompactJSON) {
+  Answer("/v1/clusters/nope?showResources=false",
+         Json{{"type", "Provisioning"},
+              {"recoveryCLI", "Run cv tq clusters."},
+              {"description", "The specified cluster could not be found."},
+              {"code", "E0006"},
+              {"incidentID", "4f1e2d"},
+              {"extra", true}},
+         404);
+  ProcessResult r = session_.Run({"cluster-get", "nope"}, {{"CORVEL_TRACE", "true"}});
+  EXPECT_EQ(r.out,
+            "Retrieving cluster nope...\n"
+            "FAILED\n"
+            "\n"
+            "The specified cluster could not be found.  Run cv tq clusters. (E0006)\n"
+            "Incident ID: 4f1e2d\n"
+            "\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("Failing with error: "
+                       R"({"incidentID":"4f1e2d","code":"E0006","description":"The specified )"
+                       R"(cluster could not be found.","recoveryCLI":"Run cv tq clusters.",)"
+                       R"("type":"Provisioning"})"
+                       "\n"),
+            std::string::npos)
+      << r.err;
+}
+
 Json DetailedCluster() {
   return Json{{"id", "a1"},
               {"name", "alpha"},

@@ -14,22 +14,24 @@ namespace {
 
 using test::ScopedEnv;
 
-TEST(RecoverFromFailure, DecimalTextIsTheStatusOtherTextIsPrinted) {
+TEST(RecoverFromFailure, TheStopsStatusIsTheStatusItsTextIsPrinted) {
+  using sdk::plugin::CommandStop;
   struct Case {
-    std::string text;
+    CommandStop stop;
     int status;
     std::string output;
   } cases[] = {
-      {"2", 2, ""},
-      {"0", 0, ""},
-      {"", 1, "\n"},
-      {"boom", 1, "boom\n"},
-      {"3 apples", 1, "3 apples\n"},
-      {"bad \x1b[2J", 1, "bad ^[[2J\n"},
+      {CommandStop::Exit(2), 2, ""},
+      {CommandStop::Exit(0), 0, ""},
+      {CommandStop(""), 1, "\n"},
+      {CommandStop("boom"), 1, "boom\n"},
+      {CommandStop("3 apples"), 1, "3 apples\n"},
+      {CommandStop("2"), 1, "2\n"},
+      {CommandStop("bad \x1b[2J"), 1, "bad ^[[2J\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    EXPECT_EQ(RecoverFromFailure(c.text, out), c.status) << c.text;
+    EXPECT_EQ(RecoverFromFailure(c.stop, out), c.status) << c.stop.text();
     EXPECT_EQ(out.str(), c.output);
   }
 }

@@ -25,13 +25,13 @@ bool isDedicated(Factory& f) {
     sdk::trace::Log({"An error occurred while checking if the config is dedicated " +
                      Sprintf("parsing %q: invalid syntax", {cached})});
   }
-  bool dedicated = false;
   resources::OstrelEndpoint endpoint = f.Endpoint();
-  if (MaybeError err = endpoint.IsDedicated(&dedicated)) {
+  auto answer = endpoint.IsDedicated();
+  if (!answer) {
     sdk::trace::Log(
-        {"An error occurred while checking if the config is dedicated " + err->message});
-    dedicated = false;
+        {"An error occurred while checking if the config is dedicated " + answer.error().message});
   }
+  bool dedicated = answer && *answer;
   // A cache: an answer that cannot be saved is asked for again by the next command.
   (void)resources::SetConfig(resources::IsDedicatedKey, dedicated ? "true" : "false", config);
   return dedicated;

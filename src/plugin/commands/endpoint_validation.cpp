@@ -75,9 +75,9 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::
   }
   if (MaybeError err =
           resources::SetConfig(resources::CVEndpointKey, context.APIEndpoint(), config))
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   if (MaybeError err = resources::SetConfig(resources::OstrelEndpointKey, endpoint, config))
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
 
   if (!silent) ui.Ok();
   return true;

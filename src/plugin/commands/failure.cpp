@@ -24,19 +24,21 @@ void FailWithUsage(const sdk::cli::Context& c, sdk::terminal::UI& ui) {
   StopCommand();
 }
 
-void FailWithError(const std::string& message, sdk::terminal::UI& ui) {
-  sdk::trace::Log({"Failing with error: " + message});
+void FailWithError(const Error& error, sdk::terminal::UI& ui) {
+  sdk::trace::Log({"Failing with error: " + error.message});
   ui.Say("%s", {sdk::terminal::FailureColor("FAILED")});
-  model::ErrorResponse record;
-  Json json = Json::parse(message, nullptr, false);
-  if (json.is_object() && !model::FromJSON(json, &record)) {
-    FailWithErrorResponse(record.req_id, record.id, record.err, record.recovery_cli,
-                          record.recovery_ui, record.type, ui);
+  if (const std::optional<ServiceErrorRecord>& record = error.record) {
+    FailWithErrorResponse(record->incident_id, record->code, record->description,
+                          record->recovery_cli, record->recovery_ui, record->type, ui);
   } else {
     // Handed over as a value: a percent sign in the message is printed as it is.
-    ui.Say("%s\n", {message});
+    ui.Say("%s\n", {error.message});
   }
   StopCommand();
+}
+
+void FailWithError(const std::string& message, sdk::terminal::UI& ui) {
+  FailWithError(MakeError(message), ui);
 }
 
 void FailWithErrorResponse(const std::string& incident_id, const std::string& code,

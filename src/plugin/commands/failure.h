@@ -7,6 +7,7 @@
 
 #include "model/error_response.h"
 #include "sdk/cli/app.h"
+#include "sdk/error.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin::commands {
@@ -15,9 +16,12 @@ namespace tq::plugin::commands {
 /// in `c` and stops the command (`sdk::plugin::CommandStop` with an empty text).
 [[noreturn]] void FailWithUsage(const sdk::cli::Context& c, sdk::terminal::UI& ui);
 
-/// Traces the message, says "FAILED" and then either the service error record that
-/// `message` holds as JSON (`FailWithErrorResponse`) or `message` itself followed by an
-/// empty line; then stops the command (`CommandStop` with an empty text).
+/// Traces the error's message, says "FAILED" and then either the service error record the
+/// error carries (`FailWithErrorResponse`) or its message followed by an empty line; then
+/// stops the command (`CommandStop` with an empty text).
+[[noreturn]] void FailWithError(const Error& error, sdk::terminal::UI& ui);
+
+/// `FailWithError` for a plain message, printed as it is.
 [[noreturn]] void FailWithError(const std::string& message, sdk::terminal::UI& ui);
 
 /// Says an empty line, the description, the recovery command when there is one and the

@@ -21,7 +21,7 @@ void RunInit(Invocation& in) {
   MaybeError err = resources::SetConfig(resources::ManualInitKey, "true", config);
   if (!err) err = resources::SetConfig(resources::IsDedicatedKey, "", config);
   if (!err) err = config.Erase(resources::RegionKey);
-  if (err) FailWithError(err->message, in.ui());
+  if (err) FailWithError(*err, in.ui());
   sdk::trace::Log({"unsetting the stored region as init was ran manually"});
 }
 

@@ -114,7 +114,7 @@ YamlConfig ReadFileFlag(const std::string& path, sdk::terminal::UI& ui) {
     } else {
       sdk::trace::Logf("Unmarshal: %v", {err->message});
     }
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   }
   return file;
 }

@@ -45,15 +45,15 @@ bool UsableDNSServers(const model::DedicatedConfigDNSServers& config) {
 }  // namespace
 
 // Clusters and workers.
-MaybeError OstrelEndpoint::GetAllClusters(model::Clusters* out) {
-  return makeRequest("GET", "/clusters", nullptr, ListResultInto(out, model::kClusterFields));
+Expected<model::Clusters> OstrelEndpoint::GetAllClusters() {
+  return fetchList<model::Cluster>("/clusters", model::kClusterFields);
 }
 
-MaybeError OstrelEndpoint::GetCluster(const std::string& cluster, bool show_resources,
-                                      model::Cluster* out) {
+Expected<model::Cluster> OstrelEndpoint::GetCluster(const std::string& cluster,
+                                                    bool show_resources) {
   std::string path =
       "/clusters/" + PathSegment(cluster) + "?showResources=" + (show_resources ? "true" : "false");
-  return makeRequest("GET", path, nullptr, ResultInto(out));
+  return fetch<model::Cluster>("GET", path);
 }
 
 MaybeError OstrelEndpoint::CreateCluster(const model::ClusterConfig& config) {
@@ -75,17 +75,17 @@ MaybeError OstrelEndpoint::RemoveCluster(const std::string& cluster,
                      nullptr);
 }
 
-MaybeError OstrelEndpoint::GetKubeVersions(model::KubeVersions* out) {
-  return makeRequest("GET", "/kube-versions", nullptr, ResultInto(out));
+Expected<model::KubeVersions> OstrelEndpoint::GetKubeVersions() {
+  return fetch<model::KubeVersions>("GET", "/kube-versions");
 }
 
-MaybeError OstrelEndpoint::GetClusterWorkers(const std::string& cluster, model::Workers* out) {
-  return makeRequest("GET", "/clusters/" + PathSegment(cluster) + "/workers", nullptr,
-                     ListResultInto(out, model::kWorkerFields));
+Expected<model::Workers> OstrelEndpoint::GetClusterWorkers(const std::string& cluster) {
+  return fetchList<model::Worker>("/clusters/" + PathSegment(cluster) + "/workers",
+                                  model::kWorkerFields);
 }
 
-MaybeError OstrelEndpoint::GetWorker(const std::string& worker, model::Worker* out) {
-  return makeRequest("GET", "/workers/" + PathSegment(worker), nullptr, ResultInto(out));
+Expected<model::Worker> OstrelEndpoint::GetWorker(const std::string& worker) {
+  return fetch<model::Worker>("GET", "/workers/" + PathSegment(worker));
 }
 
 MaybeError OstrelEndpoint::AddClusterWorkers(const std::string& cluster,
@@ -109,40 +109,36 @@ MaybeError OstrelEndpoint::RemoveClusterWorker(const std::string& cluster,
 }
 
 // Service bindings.
-MaybeError OstrelEndpoint::ListBoundServices(const std::string& cluster,
-                                             const std::string& namespace_name,
-                                             model::BoundServices* out) {
+Expected<model::BoundServices> OstrelEndpoint::ListBoundServices(
+    const std::string& cluster, const std::string& namespace_name) {
   std::string path = "/clusters/" + PathSegment(cluster) + "/services";
   if (!namespace_name.empty()) path += "/" + PathSegment(namespace_name);
-  return makeRequest("GET", path, nullptr, ResultInto(out));
+  return fetch<model::BoundServices>("GET", path);
 }
 
-MaybeError OstrelEndpoint::BindServiceToNamespace(const std::string& cluster,
-                                                  const std::string& namespace_name,
-                                                  const std::string& service_instance,
-                                                  model::ServiceBindResponse* out) {
+Expected<model::ServiceBindResponse> OstrelEndpoint::BindServiceToNamespace(
+    const std::string& cluster, const std::string& namespace_name,
+    const std::string& service_instance) {
   model::ServiceBindRequest request;
   request.service_instance_name_or_id = service_instance;
   request.namespace_id = namespace_name;
   Json body = model::ToJSON(request);
-  return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/services", &body,
-                     ResultInto(out));
+  return fetch<model::ServiceBindResponse>(
+      "POST", "/clusters/" + PathSegment(cluster) + "/services", &body);
 }
 
-MaybeError OstrelEndpoint::BindDedicatedServiceToNamespace(const std::string& cluster,
-                                                           const std::string& namespace_name,
-                                                           const std::string& service_instance,
-                                                           const std::string& service_key_guid,
-                                                           const std::string& service_key_json,
-                                                           model::ServiceBindResponse* out) {
+Expected<model::ServiceBindResponse> OstrelEndpoint::BindDedicatedServiceToNamespace(
+    const std::string& cluster, const std::string& namespace_name,
+    const std::string& service_instance, const std::string& service_key_guid,
+    const std::string& service_key_json) {
   model::ServiceBindRequest request;
   request.service_instance_name_or_id = service_instance;
   request.namespace_id = namespace_name;
   request.service_key_json = service_key_json;
   request.service_key_guid = service_key_guid;
   Json body = model::ToJSON(request);
-  return makeRequest("POST", "/dedicated/clusters/" + PathSegment(cluster) + "/services", &body,
-                     ResultInto(out));
+  return fetch<model::ServiceBindResponse>(
+      "POST", "/dedicated/clusters/" + PathSegment(cluster) + "/services", &body);
 }
 
 MaybeError OstrelEndpoint::UnbindServiceFromNamespace(const std::string& cluster,
@@ -154,39 +150,37 @@ MaybeError OstrelEndpoint::UnbindServiceFromNamespace(const std::string& cluster
                      nullptr);
 }
 
-MaybeError OstrelEndpoint::UnbindDedicatedServiceFromNamespace(const std::string& cluster,
-                                                               const std::string& namespace_name,
-                                                               const std::string& service_instance,
-                                                               model::ServiceUnbindResponse* out) {
-  return makeRequest("DELETE",
-                     "/dedicated/clusters/" + PathSegment(cluster) + "/services/" +
-                         PathSegment(namespace_name) + "/" + PathSegment(service_instance),
-                     nullptr, ResultInto(out));
+Expected<model::ServiceUnbindResponse> OstrelEndpoint::UnbindDedicatedServiceFromNamespace(
+    const std::string& cluster, const std::string& namespace_name,
+    const std::string& service_instance) {
+  return fetch<model::ServiceUnbindResponse>(
+      "DELETE", "/dedicated/clusters/" + PathSegment(cluster) + "/services/" +
+                    PathSegment(namespace_name) + "/" + PathSegment(service_instance));
 }
 
 // Infrastructure, subnets and VLANs.
-MaybeError OstrelEndpoint::GetDataCenters(std::vector<std::string>* out) {
-  return makeRequest("GET", "/datacenters", nullptr, ResultInto(out));
+Expected<std::vector<std::string>> OstrelEndpoint::GetDataCenters() {
+  return fetch<std::vector<std::string>>("GET", "/datacenters");
 }
 
-MaybeError OstrelEndpoint::GetDedicatedDataCenters(std::vector<std::string>* out) {
-  return makeRequest("GET", "/dedicated/datacenter", nullptr, ResultInto(out));
+Expected<std::vector<std::string>> OstrelEndpoint::GetDedicatedDataCenters() {
+  return fetch<std::vector<std::string>>("GET", "/dedicated/datacenter");
 }
 
-MaybeError OstrelEndpoint::GetDataCenterMachineTypes(const std::string& datacenter,
-                                                     model::MachineTypes* out) {
-  return makeRequest("GET", "/datacenters/" + PathSegment(datacenter) + "/machine-types", nullptr,
-                     ResultInto(out));
+Expected<model::MachineTypes> OstrelEndpoint::GetDataCenterMachineTypes(
+    const std::string& datacenter) {
+  return fetch<model::MachineTypes>("GET",
+                                    "/datacenters/" + PathSegment(datacenter) + "/machine-types");
 }
 
-MaybeError OstrelEndpoint::GetDataCenterVLANs(const std::string& datacenter,
-                                              std::vector<model::VLAN>* out) {
-  return makeRequest("GET", "/datacenters/" + PathSegment(datacenter) + "/vlans", nullptr,
-                     ResultInto(out));
+Expected<std::vector<model::VLAN>> OstrelEndpoint::GetDataCenterVLANs(
+    const std::string& datacenter) {
+  return fetch<std::vector<model::VLAN>>("GET",
+                                         "/datacenters/" + PathSegment(datacenter) + "/vlans");
 }
 
-MaybeError OstrelEndpoint::GetSubnets(std::vector<model::Subnet>* out) {
-  return makeRequest("GET", "/subnets", nullptr, ResultInto(out));
+Expected<std::vector<model::Subnet>> OstrelEndpoint::GetSubnets() {
+  return fetch<std::vector<model::Subnet>>("GET", "/subnets");
 }
 
 MaybeError OstrelEndpoint::CreateClusterSubnet(const std::string& cluster, const std::string& size,
@@ -202,10 +196,10 @@ MaybeError OstrelEndpoint::AddClusterSubnet(const std::string& cluster, const st
                      nullptr);
 }
 
-MaybeError OstrelEndpoint::GetClusterUserSubnet(const std::string& cluster,
-                                                std::vector<model::VlanConfigField>* out) {
-  return makeRequest("GET", "/clusters/" + PathSegment(cluster) + "/usersubnets", nullptr,
-                     ResultInto(out));
+Expected<std::vector<model::VlanConfigField>> OstrelEndpoint::GetClusterUserSubnet(
+    const std::string& cluster) {
+  return fetch<std::vector<model::VlanConfigField>>(
+      "GET", "/clusters/" + PathSegment(cluster) + "/usersubnets");
 }
 
 MaybeError OstrelEndpoint::AddClusterUserSubnet(const std::string& cluster, const std::string& cidr,
@@ -235,8 +229,8 @@ MaybeError OstrelEndpoint::UnsetCredentials() {
   return makeRequest("DELETE", "/credentials", nullptr);
 }
 
-MaybeError OstrelEndpoint::GetMessages(std::vector<model::UserMessage>* out) {
-  return makeRequest("GET", "/messages", nullptr, ResultInto(out));
+Expected<std::vector<model::UserMessage>> OstrelEndpoint::GetMessages() {
+  return fetch<std::vector<model::UserMessage>>("GET", "/messages");
 }
 
 MaybeError OstrelEndpoint::RegisterWebhook(const std::string& cluster,
@@ -245,38 +239,27 @@ MaybeError OstrelEndpoint::RegisterWebhook(const std::string& cluster,
   return makeRequest("POST", "/clusters/" + PathSegment(cluster) + "/webhooks", &body);
 }
 
-MaybeError OstrelEndpoint::IsDedicated(bool* out) {
-  *out = false;
-  model::DedicatedConfigDNSServers servers;
-  if (!makeRequest("GET", "/dedicated/config", nullptr, ResultInto(&servers)) &&
-      UsableDNSServers(servers)) {
-    *out = true;
-    return std::nullopt;
-  }
-  model::DedicatedConfig config;
-  if (MaybeError err = makeRequest("GET", "/dedicated/config", nullptr, ResultInto(&config)))
-    return err;
-  *out = !config.domain.empty() && !config.dns_ip.empty();
-  return std::nullopt;
+Expected<bool> OstrelEndpoint::IsDedicated() {
+  auto servers = fetch<model::DedicatedConfigDNSServers>("GET", "/dedicated/config");
+  if (servers && UsableDNSServers(*servers)) return true;
+  auto config = fetch<model::DedicatedConfig>("GET", "/dedicated/config");
+  if (!config) return config.error();
+  return !config->domain.empty() && !config->dns_ip.empty();
 }
 
 // ALBs.
-MaybeError OstrelEndpoint::GetALBTypes(std::vector<std::string>* out) {
-  return makeRequest("GET", "/alb/albtypes", nullptr, ResultInto(out));
+Expected<std::vector<std::string>> OstrelEndpoint::GetALBTypes() {
+  return fetch<std::vector<std::string>>("GET", "/alb/albtypes");
 }
 
-MaybeError OstrelEndpoint::GetClusterALBs(const std::string& cluster,
-                                          std::vector<model::ALBConfig>* out) {
-  model::ClusterALB answer;
-  if (MaybeError err =
-          makeRequest("GET", "/alb/clusters/" + PathSegment(cluster), nullptr, ResultInto(&answer)))
-    return err;
-  *out = std::move(answer.albs);
-  return std::nullopt;
+Expected<std::vector<model::ALBConfig>> OstrelEndpoint::GetClusterALBs(const std::string& cluster) {
+  auto answer = fetch<model::ClusterALB>("GET", "/alb/clusters/" + PathSegment(cluster));
+  if (!answer) return answer.error();
+  return std::move(answer->albs);
 }
 
-MaybeError OstrelEndpoint::GetClusterALB(const std::string& alb, model::ALBConfig* out) {
-  return makeRequest("GET", "/alb/albs/" + PathSegment(alb), nullptr, ResultInto(out));
+Expected<model::ALBConfig> OstrelEndpoint::GetClusterALB(const std::string& alb) {
+  return fetch<model::ALBConfig>("GET", "/alb/albs/" + PathSegment(alb));
 }
 
 MaybeError OstrelEndpoint::ConfigureALB(const std::string& alb, const model::ALBConfig& config) {
@@ -286,25 +269,23 @@ MaybeError OstrelEndpoint::ConfigureALB(const std::string& alb, const model::ALB
 }
 
 // Log forwarding.
-MaybeError OstrelEndpoint::GetLoggingConfig(const std::string& cluster,
-                                            std::vector<model::LoggingConfigExtension>* out) {
-  return makeRequest("GET", "/logging/" + PathSegment(cluster) + "/loggingconfig", nullptr,
-                     ResultInto(out));
+Expected<std::vector<model::LoggingConfigExtension>> OstrelEndpoint::GetLoggingConfig(
+    const std::string& cluster) {
+  return fetch<std::vector<model::LoggingConfigExtension>>(
+      "GET", "/logging/" + PathSegment(cluster) + "/loggingconfig");
 }
 
-MaybeError OstrelEndpoint::CreateLoggingConfig(const std::string& cluster,
-                                               const model::NamespaceConfig& config,
-                                               model::LoggingConfigExtension* out) {
+Expected<model::LoggingConfigExtension> OstrelEndpoint::CreateLoggingConfig(
+    const std::string& cluster, const model::NamespaceConfig& config) {
   Json body = model::ToJSON(config);
-  return makeRequest(
+  return fetch<model::LoggingConfigExtension>(
       "POST",
       "/logging/" + PathSegment(cluster) + "/loggingconfig/" + PathSegment(config.log_source),
-      &body, ResultInto(out));
+      &body);
 }
 
-MaybeError OstrelEndpoint::UpdateLoggingConfig(const std::string& cluster,
-                                               const model::NamespaceConfig& config,
-                                               model::LoggingConfigExtension* out) {
+Expected<model::LoggingConfigExtension> OstrelEndpoint::UpdateLoggingConfig(
+    const std::string& cluster, const model::NamespaceConfig& config) {
   model::NamespaceConfig sent = config;
   std::string selector;
   if (sent.log_source.empty() || sent.log_source == "namespaces") {
@@ -314,10 +295,11 @@ MaybeError OstrelEndpoint::UpdateLoggingConfig(const std::string& cluster,
     selector = sent.id;
   }
   Json body = model::ToJSON(sent);
-  return makeRequest("PUT",
-                     "/logging/" + PathSegment(cluster) + "/loggingconfig/" +
-                         PathSegment(sent.log_source) + "/" + PathSegment(selector),
-                     &body, ResultInto(out));
+  return fetch<model::LoggingConfigExtension>("PUT",
+                                              "/logging/" + PathSegment(cluster) +
+                                                  "/loggingconfig/" + PathSegment(sent.log_source) +
+                                                  "/" + PathSegment(selector),
+                                              &body);
 }
 
 MaybeError OstrelEndpoint::DeleteNamespaceLoggingConfig(const std::string& cluster,
@@ -328,25 +310,22 @@ MaybeError OstrelEndpoint::DeleteNamespaceLoggingConfig(const std::string& clust
                      nullptr);
 }
 
-MaybeError OstrelEndpoint::GetNamespaceConfig(const std::string& cluster, const std::string& id,
-                                              model::NamespaceConfig* out) {
-  std::vector<model::LoggingConfigExtension> configs;
-  if (MaybeError err = GetLoggingConfig(cluster, &configs)) return err;
-  for (const model::LoggingConfigExtension& config : configs) {
-    if (config.config.id == id) {
-      *out = config.config;
-      return std::nullopt;
-    }
+Expected<model::NamespaceConfig> OstrelEndpoint::GetNamespaceConfig(const std::string& cluster,
+                                                                    const std::string& id) {
+  auto configs = GetLoggingConfig(cluster);
+  if (!configs) return configs.error();
+  for (const model::LoggingConfigExtension& config : *configs) {
+    if (config.config.id == id) return config.config;
   }
   return MakeError(i18n::T("Logging configuration not found."));
 }
 
 MaybeError OstrelEndpoint::DeleteLoggingConfig(const std::string& cluster, const std::string& id) {
-  model::NamespaceConfig config;
-  if (MaybeError err = GetNamespaceConfig(cluster, id, &config)) return err;
+  auto config = GetNamespaceConfig(cluster, id);
+  if (!config) return config.error();
   return makeRequest("DELETE",
                      "/logging/" + PathSegment(cluster) + "/loggingconfig/" +
-                         PathSegment(config.log_source) + "/" + PathSegment(id),
+                         PathSegment(config->log_source) + "/" + PathSegment(id),
                      nullptr);
 }
 

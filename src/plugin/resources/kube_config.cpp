@@ -323,32 +323,32 @@ MaybeError Unzip(const std::string& archive, const std::string& destination, uin
   return err;
 }
 
-MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
-                           const std::string& base, bool admin, std::string* path) {
-  if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
+Expected<std::string> StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
+                                      const std::string& base, bool admin) {
+  if (MaybeError err = CheckClusterDirectoryName(cluster)) return *err;
   // Nothing is downloaded or stored when the archive could not be unpacked.
   std::string load_error;
   if (LoadZip(&load_error) == nullptr) return MakeError(load_error);
-  if (MaybeError err = MakeDirs(base, kPrivateDir)) return err;
+  if (MaybeError err = MakeDirs(base, kPrivateDir)) return *err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
 
   std::string resource = "/clusters/" + cluster + "/config" + (admin ? "/admin" : "");
   std::string archive;
   if (MaybeError err = CreateUniqueFile(base, kArchivePrefix, kArchiveSuffix, &archive)) {
-    return err;
+    return *err;
   }
   RemoveOnExit archive_cleanup{archive, false};
-  if (MaybeError err = DownloadBinary(endpoint, resource, archive)) return err;
+  if (MaybeError err = DownloadBinary(endpoint, resource, archive)) return *err;
 
   // Unpacked apart from the stored configurations, so only this archive's directory is
   // found and a bad archive leaves the previous configuration untouched.
   std::string staging;
-  if (MaybeError err = CreateUniqueDirectory(base, kUnpackPrefix, &staging)) return err;
+  if (MaybeError err = CreateUniqueDirectory(base, kUnpackPrefix, &staging)) return *err;
   RemoveOnExit staging_cleanup{staging, true};
-  if (MaybeError err = Unzip(archive, staging)) return err;
+  if (MaybeError err = Unzip(archive, staging)) return *err;
 
   std::string unpacked;
-  if (MaybeError err = kubeConfigDir(staging, &unpacked)) return err;
+  if (MaybeError err = kubeConfigDir(staging, &unpacked)) return *err;
   MaybeError list_err;
   std::string config_name;
   for (const std::string& name : SortedEntries(unpacked, &list_err)) {
@@ -357,34 +357,33 @@ MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
       break;
     }
   }
-  if (list_err) return list_err;
+  if (list_err) return *list_err;
   if (config_name.empty()) return MakeError("Unable to locate kube config in zip archive");
 
   // The previous configuration ends up inside the unpacking directory, removed with it.
   std::string target = TargetDirectory(base, cluster, admin);
   std::string previous;
   if (MaybeError err = ReplaceDirectory(unpacked, target, staging + "/previous", &previous)) {
-    return err;
+    return *err;
   }
-  *path = target + "/" + config_name;
-  return std::nullopt;
+  return target + "/" + config_name;
 }
 
-MaybeError StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& cluster,
-                               const std::string& base, bool admin, std::string* path) {
-  if (MaybeError err = CheckClusterDirectoryName(cluster)) return err;
+Expected<std::string> StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& cluster,
+                                          const std::string& base, bool admin) {
+  if (MaybeError err = CheckClusterDirectoryName(cluster)) return *err;
   std::string resource =
       "/clusters/" + cluster + "/config" + (admin ? "/admin" : "") + "?format=yaml";
   std::string dir = TargetDirectory(base, cluster, admin);
-  if (MaybeError err = MakeDirs(dir, kPrivateDir)) return err;
+  if (MaybeError err = MakeDirs(dir, kPrivateDir)) return *err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
   RemoveStaleLeftovers(dir, IsYAMLLeftover);
   std::string file = dir + "/kube-config-" + cluster + ".yml";
 
   std::string download;
-  if (MaybeError err = CreateUniqueFile(dir, kYAMLDownloadPrefix, "", &download)) return err;
+  if (MaybeError err = CreateUniqueFile(dir, kYAMLDownloadPrefix, "", &download)) return *err;
   RemoveOnExit download_cleanup{download, false};
-  if (MaybeError err = DownloadBinary(endpoint, resource, download)) return err;
+  if (MaybeError err = DownloadBinary(endpoint, resource, download)) return *err;
 
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(file, ec))) {
@@ -393,8 +392,7 @@ MaybeError StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& clus
   }
   if (::rename(download.c_str(), file.c_str()) != 0) return SystemError("rename", file, errno);
   download_cleanup.path.clear();
-  *path = file;
-  return std::nullopt;
+  return file;
 }
 
 }  // namespace tq::plugin::resources

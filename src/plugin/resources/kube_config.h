@@ -32,14 +32,14 @@ MaybeError CheckClusterDirectoryName(const std::string& cluster);
 
 /// Downloads the archive form into `base`, unpacks it and moves its configuration
 /// directory to `base`/`cluster` (with "-admin" for the administrator form). Returns the
-/// path of the kubectl configuration file in `*path`.
-MaybeError StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
-                           const std::string& base, bool admin, std::string* path);
+/// path of the kubectl configuration file.
+Expected<std::string> StoreKubeConfig(OstrelEndpoint& endpoint, const std::string& cluster,
+                                      const std::string& base, bool admin);
 
 /// Downloads the YAML form to `base`/`cluster`[-admin]/kube-config-`cluster`.yml and
-/// returns that path in `*path`.
-MaybeError StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& cluster,
-                               const std::string& base, bool admin, std::string* path);
+/// returns that path.
+Expected<std::string> StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::string& cluster,
+                                          const std::string& base, bool admin);
 
 /// One authenticated GET of base URL + `path` whose body is written to `destination`
 /// (mode 0600), through the endpoint's request path (an expired login token is renewed

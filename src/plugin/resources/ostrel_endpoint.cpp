@@ -185,9 +185,13 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
       trace::Logf("Could not unmarshal JSON: %v", {print_err->message});
       return MakeError(Sprintf("Request failed with response: %v", {ResponseText(response)}));
     }
+    // The record itself travels with the error; the JSON text is what the trace shows.
     Error service_error = MakeError(text);
     service_error.status_code = response.status_code;
     service_error.body = response.body;
+    service_error.record =
+        ServiceErrorRecord{failure.req_id,       failure.id,          failure.err,
+                           failure.recovery_cli, failure.recovery_ui, failure.type};
     return service_error;
   }
   if (err) {

@@ -81,11 +81,11 @@ std::string PathSegment(std::string_view text);
 MaybeError PrintJSON(const Json& value, std::string* out);
 
 /// The service's REST API as one command sees it. Built by `GetOstrelEndpoint`; lives for
-/// one command and is not shared between threads. Every operation returns an error value;
-/// when it returns one, its out-parameter must not be used. A failure answered by the
-/// service with its error record gives an error whose text is that record as compact JSON
-/// ("incidentID", "code", "description", "recoveryCLI" and "recoveryUI" when not empty,
-/// "type"), which the command layer decodes again.
+/// one command and is not shared between threads. Every operation returns its result or an
+/// error (`Expected`), or only the error when it has no result. A failure answered by the
+/// service with its error record gives an error that carries the record (`Error::record`)
+/// and whose text is that record as compact JSON ("incidentID", "code", "description",
+/// "recoveryCLI" and "recoveryUI" when not empty, "type").
 class OstrelEndpoint {
  public:
   OstrelEndpoint() = default;
@@ -138,7 +138,8 @@ class OstrelEndpoint {
   MaybeError refreshIAMTokenIfNeeded();
 
   /// Sends one request and reads its answer into `result`, tracing request and response
-  /// with credentials masked. Errors: the service's error record as compact JSON; "unable
+  /// with credentials masked. Errors: the service's error record (its text the record as
+  /// compact JSON); "unable
   /// to connect to <URL>" when the exchange itself failed; "Received unexpected response
   /// code: <code>" for an error answer with other JSON; the REST layer's errors unchanged.
   /// Downloads (`Result::download`) take this same path, token renewal included.
@@ -147,9 +148,9 @@ class OstrelEndpoint {
 
   // Clusters.
   /// GET /clusters.
-  MaybeError GetAllClusters(model::Clusters* out);
+  Expected<model::Clusters> GetAllClusters();
   /// GET /clusters/{cluster}?showResources={true|false}.
-  MaybeError GetCluster(const std::string& cluster, bool show_resources, model::Cluster* out);
+  Expected<model::Cluster> GetCluster(const std::string& cluster, bool show_resources);
   /// POST /clusters with the configuration; the answer is read and ignored.
   MaybeError CreateCluster(const model::ClusterConfig& config);
   /// PUT /clusters/{cluster} with the command.
@@ -157,13 +158,13 @@ class OstrelEndpoint {
   /// DELETE /clusters/{cluster}?deleteResources={delete_resources}.
   MaybeError RemoveCluster(const std::string& cluster, const std::string& delete_resources);
   /// GET /kube-versions.
-  MaybeError GetKubeVersions(model::KubeVersions* out);
+  Expected<model::KubeVersions> GetKubeVersions();
 
   // Workers.
   /// GET /clusters/{cluster}/workers.
-  MaybeError GetClusterWorkers(const std::string& cluster, model::Workers* out);
+  Expected<model::Workers> GetClusterWorkers(const std::string& cluster);
   /// GET /workers/{worker}.
-  MaybeError GetWorker(const std::string& worker, model::Worker* out);
+  Expected<model::Worker> GetWorker(const std::string& worker);
   /// POST /clusters/{cluster}/workers with the configuration.
   MaybeError AddClusterWorkers(const std::string& cluster, const model::WorkerConfig& config);
   /// PUT /clusters/{cluster}/workers/{worker} with {"action": action}.
@@ -175,48 +176,44 @@ class OstrelEndpoint {
   // Service bindings.
   /// GET /clusters/{cluster}/services/{namespace}, or /clusters/{cluster}/services when the
   /// namespace is empty.
-  MaybeError ListBoundServices(const std::string& cluster, const std::string& namespace_name,
-                               model::BoundServices* out);
+  Expected<model::BoundServices> ListBoundServices(const std::string& cluster,
+                                                   const std::string& namespace_name);
   /// POST /clusters/{cluster}/services; the service key members are sent empty.
-  MaybeError BindServiceToNamespace(const std::string& cluster, const std::string& namespace_name,
-                                    const std::string& service_instance,
-                                    model::ServiceBindResponse* out);
+  Expected<model::ServiceBindResponse> BindServiceToNamespace(const std::string& cluster,
+                                                              const std::string& namespace_name,
+                                                              const std::string& service_instance);
   /// POST /dedicated/clusters/{cluster}/services with all four members.
-  MaybeError BindDedicatedServiceToNamespace(const std::string& cluster,
-                                             const std::string& namespace_name,
-                                             const std::string& service_instance,
-                                             const std::string& service_key_guid,
-                                             const std::string& service_key_json,
-                                             model::ServiceBindResponse* out);
+  Expected<model::ServiceBindResponse> BindDedicatedServiceToNamespace(
+      const std::string& cluster, const std::string& namespace_name,
+      const std::string& service_instance, const std::string& service_key_guid,
+      const std::string& service_key_json);
   /// DELETE /clusters/{cluster}/services/{namespace}/{service instance}.
   MaybeError UnbindServiceFromNamespace(const std::string& cluster,
                                         const std::string& namespace_name,
                                         const std::string& service_instance);
   /// DELETE /dedicated/clusters/{cluster}/services/{namespace}/{service instance}.
-  MaybeError UnbindDedicatedServiceFromNamespace(const std::string& cluster,
-                                                 const std::string& namespace_name,
-                                                 const std::string& service_instance,
-                                                 model::ServiceUnbindResponse* out);
+  Expected<model::ServiceUnbindResponse> UnbindDedicatedServiceFromNamespace(
+      const std::string& cluster, const std::string& namespace_name,
+      const std::string& service_instance);
 
   // Infrastructure, subnets and VLANs.
   /// GET /datacenters.
-  MaybeError GetDataCenters(std::vector<std::string>* out);
+  Expected<std::vector<std::string>> GetDataCenters();
   /// GET /dedicated/datacenter.
-  MaybeError GetDedicatedDataCenters(std::vector<std::string>* out);
+  Expected<std::vector<std::string>> GetDedicatedDataCenters();
   /// GET /datacenters/{datacenter}/machine-types.
-  MaybeError GetDataCenterMachineTypes(const std::string& datacenter, model::MachineTypes* out);
+  Expected<model::MachineTypes> GetDataCenterMachineTypes(const std::string& datacenter);
   /// GET /datacenters/{datacenter}/vlans.
-  MaybeError GetDataCenterVLANs(const std::string& datacenter, std::vector<model::VLAN>* out);
+  Expected<std::vector<model::VLAN>> GetDataCenterVLANs(const std::string& datacenter);
   /// GET /subnets.
-  MaybeError GetSubnets(std::vector<model::Subnet>* out);
+  Expected<std::vector<model::Subnet>> GetSubnets();
   /// POST /clusters/{cluster}/vlans/{vlan}?size={size}, no body.
   MaybeError CreateClusterSubnet(const std::string& cluster, const std::string& size,
                                  const std::string& vlan);
   /// PUT /clusters/{cluster}/subnets/{subnet}, no body.
   MaybeError AddClusterSubnet(const std::string& cluster, const std::string& subnet);
   /// GET /clusters/{cluster}/usersubnets.
-  MaybeError GetClusterUserSubnet(const std::string& cluster,
-                                  std::vector<model::VlanConfigField>* out);
+  Expected<std::vector<model::VlanConfigField>> GetClusterUserSubnet(const std::string& cluster);
   /// POST /clusters/{cluster}/usersubnets with {"cidr", "vlan_id"}.
   MaybeError AddClusterUserSubnet(const std::string& cluster, const std::string& cidr,
                                   const std::string& vlan);
@@ -232,50 +229,66 @@ class OstrelEndpoint {
   /// DELETE /credentials.
   MaybeError UnsetCredentials();
   /// GET /messages.
-  MaybeError GetMessages(std::vector<model::UserMessage>* out);
+  Expected<std::vector<model::UserMessage>> GetMessages();
   /// POST /clusters/{cluster}/webhooks with the webhook.
   MaybeError RegisterWebhook(const std::string& cluster, const model::ClusterWebhook& webhook);
   /// Whether the account is a dedicated one: GET /dedicated/config read as DNS servers
   /// (true when the map is not empty and every name and server text is), else GET it again
-  /// read as domain and DNS address (true when both are set). False comes with the second
-  /// request's error, if any.
-  MaybeError IsDedicated(bool* out);
+  /// read as domain and DNS address (true when both are set). When the second request
+  /// fails, its error instead (a caller reads that as "not dedicated").
+  Expected<bool> IsDedicated();
 
   // ALBs.
   /// GET /alb/albtypes.
-  MaybeError GetALBTypes(std::vector<std::string>* out);
+  Expected<std::vector<std::string>> GetALBTypes();
   /// GET /alb/clusters/{cluster}; the "alb" list of the answer.
-  MaybeError GetClusterALBs(const std::string& cluster, std::vector<model::ALBConfig>* out);
+  Expected<std::vector<model::ALBConfig>> GetClusterALBs(const std::string& cluster);
   /// GET /alb/albs/{alb}.
-  MaybeError GetClusterALB(const std::string& alb, model::ALBConfig* out);
+  Expected<model::ALBConfig> GetClusterALB(const std::string& alb);
   /// With "enable" true: POST /alb/albs with the configuration (answer read and ignored);
   /// else DELETE /alb/albs/{alb} without a body.
   MaybeError ConfigureALB(const std::string& alb, const model::ALBConfig& config);
 
   // Log forwarding.
   /// GET /logging/{cluster}/loggingconfig.
-  MaybeError GetLoggingConfig(const std::string& cluster,
-                              std::vector<model::LoggingConfigExtension>* out);
+  Expected<std::vector<model::LoggingConfigExtension>> GetLoggingConfig(const std::string& cluster);
   /// POST /logging/{cluster}/loggingconfig/{logSource} with the configuration.
-  MaybeError CreateLoggingConfig(const std::string& cluster, const model::NamespaceConfig& config,
-                                 model::LoggingConfigExtension* out);
+  Expected<model::LoggingConfigExtension> CreateLoggingConfig(const std::string& cluster,
+                                                              const model::NamespaceConfig& config);
   /// PUT /logging/{cluster}/loggingconfig/{source}/{selector}: for an empty or "namespaces"
   /// log source, source "namespaces" (also in the body) and the namespace as selector; else
   /// the log source and the configuration's ID.
-  MaybeError UpdateLoggingConfig(const std::string& cluster, const model::NamespaceConfig& config,
-                                 model::LoggingConfigExtension* out);
+  Expected<model::LoggingConfigExtension> UpdateLoggingConfig(const std::string& cluster,
+                                                              const model::NamespaceConfig& config);
   /// DELETE /logging/{cluster}/loggingconfig/namespaces/{namespace}.
   MaybeError DeleteNamespaceLoggingConfig(const std::string& cluster,
                                           const std::string& namespace_name);
   /// The first listed configuration whose ID is `id`, without its paths; none gives the
   /// translated "Logging configuration not found.".
-  MaybeError GetNamespaceConfig(const std::string& cluster, const std::string& id,
-                                model::NamespaceConfig* out);
+  Expected<model::NamespaceConfig> GetNamespaceConfig(const std::string& cluster,
+                                                      const std::string& id);
   /// Looks the configuration up with `GetNamespaceConfig`, then DELETE
   /// /logging/{cluster}/loggingconfig/{its logSource}/{id}.
   MaybeError DeleteLoggingConfig(const std::string& cluster, const std::string& id);
 
  private:
+  /// `makeRequest` with the answer decoded into a fresh `Record`.
+  template <typename Record>
+  Expected<Record> fetch(const std::string& method, const std::string& path,
+                         const Json* body = nullptr) {
+    Record out;
+    if (MaybeError err = makeRequest(method, path, body, ResultInto(&out))) return *err;
+    return out;
+  }
+  /// `fetch` for a list of the records `table` describes (see `ListResultInto`).
+  template <typename Record>
+  Expected<std::vector<Record>> fetchList(const std::string& path, const FieldTable& table) {
+    std::vector<Record> out;
+    if (MaybeError err = makeRequest("GET", path, nullptr, ListResultInto(&out, table)))
+      return *err;
+    return out;
+  }
+
   std::unique_ptr<sdk::rest::HTTPClient> http_client_;
 };
 

@@ -53,14 +53,13 @@ MaybeError UnauthenticatedGet(const std::string& url, const rest::Record& succes
 
 }  // namespace
 
-MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model::Region>* out) {
+Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig& config) {
   model::Regions regions;
   auto success = rest::Record::Decoder(
       [&regions](const Json& json) { return model::FromJSON(json, &regions); });
   if (MaybeError err = UnauthenticatedGet(GetOstrelAPIBaseURL(config) + "/regions", success))
-    return err;
-  *out = std::move(regions.regions);
-  return std::nullopt;
+    return *err;
+  return std::move(regions.regions);
 }
 
 MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config) {

@@ -15,7 +15,7 @@ namespace tq::plugin::resources {
 /// client with the resource time-out (`ResourceTransportOptions`). The regions in the order
 /// received. A failed answer whose JSON body has a non-empty "errorMessage" fails with exactly that
 /// message; any other failure with the REST layer's error (an error answer without a message too).
-MaybeError GetRegions(const sdk::plugin::PluginConfig& config, std::vector<model::Region>* out);
+Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig& config);
 
 /// GET <endpoint>/<version>/config like `GetRegions`; the answer is decoded and discarded.
 /// No error means the endpoint answered like the service.

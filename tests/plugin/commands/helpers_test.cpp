@@ -52,27 +52,47 @@ class Helpers : public ::testing::Test {
   test::ScopedEnv no_endpoint_{"api-tq-endpoint", nullptr};
 };
 
+// An error as the endpoint returns a service's error record: the record, and its compact
+// JSON as the text.
+Error ServiceError(const std::string& json, ServiceErrorRecord record) {
+  Error error = MakeError(json);
+  error.record = std::move(record);
+  return error;
+}
+
 TEST_F(Helpers, FailWithErrorPrintsPlainTextAndServiceRecords) {
+  const std::string record_text =
+      R"({"incidentID":"i-1","code":"E0001","description":"No cluster.","type":"General"})";
   struct Case {
-    std::string message;
+    Error error;
     std::string output;
   } cases[] = {
-      {"Get \"https://x\": connection refused",
+      {MakeError("Get \"https://x\": connection refused"),
        "FAILED\nGet \"https://x\": connection refused\n\n"},
       // A percent sign in a message is not a format directive.
-      {"100% done", "FAILED\n100% done\n\n"},
-      {R"({"incidentID":"i-1","code":"E0001","description":"No cluster.","type":"General"})",
+      {MakeError("100% done"), "FAILED\n100% done\n\n"},
+      {ServiceError(record_text, {"i-1", "E0001", "No cluster.", "", "", "General"}),
        "FAILED\n\nNo cluster. (E0001)\nIncident ID: i-1\n"},
-      {R"({"incidentID":"i-2","code":"E0002","description":"Bad.","recoveryCLI":"Run cv tq clusters.","type":"General"})",
+      {ServiceError(
+           R"({"incidentID":"i-2","code":"E0002","description":"Bad.","recoveryCLI":"Run cv tq clusters.","type":"General"})",
+           {"i-2", "E0002", "Bad.", "Run cv tq clusters.", "", "General"}),
        "FAILED\n\nBad.  Run cv tq clusters. (E0002)\nIncident ID: i-2\n"},
       // JSON that is not a record is printed as it is.
-      {"[1,2]", "FAILED\n[1,2]\n\n"},
+      {MakeError("[1,2]"), "FAILED\n[1,2]\n\n"},
+      // Only the endpoint makes a record: a message that reads like one is a message.
+      {MakeError(record_text), "FAILED\n" + record_text + "\n\n"},
   };
   for (const Case& c : cases) {
     bool stopped = false;
-    EXPECT_EQ(Capture([&](sdk::terminal::UI& ui) { FailWithError(c.message, ui); }, &stopped),
+    EXPECT_EQ(Capture([&](sdk::terminal::UI& ui) { FailWithError(c.error, ui); }, &stopped),
               c.output);
     EXPECT_TRUE(stopped);
+    // The text form prints the same as an error without a record.
+    if (!c.error.record) {
+      EXPECT_EQ(
+          Capture([&](sdk::terminal::UI& ui) { FailWithError(c.error.message, ui); }, &stopped),
+          c.output);
+    }
   }
 }
 

@@ -64,26 +64,29 @@ std::vector<OperationCase> Cases() {
   return {
       {"GetAllClusters",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetAllClusters();
          model::Clusters out;
-         auto err = e.GetAllClusters(&out);
+         if (got) out = *got;
          *s = std::to_string(out.size()) + ":" + (out.empty() ? "" : out[1].name);
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters", "", R"([{"name":"a"},{"name":"b","workerCount":2}])", "2:b"},
       {"GetCluster",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetCluster("c1", false);
          model::Cluster out;
-         auto err = e.GetCluster("c1", false, &out);
+         if (got) out = *got;
          *s = out.id;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1?showResources=false", "", R"({"id":"c-1"})", "c-1"},
       {"GetClusterShowResources",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetCluster("c1", true);
          model::Cluster out;
-         auto err = e.GetCluster("c1", true, &out);
+         if (got) out = *got;
          *s = out.id;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1?showResources=true", "", R"({"id":"c-1"})", "c-1"},
       {"CreateCluster",
@@ -103,26 +106,29 @@ std::vector<OperationCase> Cases() {
        "/v1/clusters/c1?deleteResources=true", "", kUnread, ""},
       {"GetKubeVersions",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetKubeVersions();
          model::KubeVersions out;
-         auto err = e.GetKubeVersions(&out);
+         if (got) out = *got;
          *s = out.empty() ? "" : model::ToString(out[0]);
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/kube-versions", "", R"([{"major":1,"minor":10,"patch":3}])", "1.10.3"},
       {"GetClusterWorkers",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetClusterWorkers("c1");
          model::Workers out;
-         auto err = e.GetClusterWorkers("c1", &out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].id;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1/workers", "", R"([{"id":"w-1"}])", "w-1"},
       {"GetWorker",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetWorker("w-1");
          model::Worker out;
-         auto err = e.GetWorker("w-1", &out);
+         if (got) out = *got;
          *s = out.state;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/workers/w-1", "", R"({"id":"w-1","state":"normal"})", "normal"},
       {"AddClusterWorkers",
@@ -143,37 +149,40 @@ std::vector<OperationCase> Cases() {
        "/v1/clusters/c1/workers/w-1", "", kUnread, ""},
       {"ListBoundServices",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.ListBoundServices("c1", "ns1");
          model::BoundServices out;
-         auto err = e.ListBoundServices("c1", "ns1", &out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].service_name;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1/services/ns1", "", R"([{"servicename":"db"}])", "db"},
       {"ListBoundServicesAllNamespaces",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.ListBoundServices("c1", "");
          model::BoundServices out;
-         auto err = e.ListBoundServices("c1", "", &out);
+         if (got) out = *got;
          *s = std::to_string(out.size());
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1/services", "", "[]", "0"},
       {"BindServiceToNamespace",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.BindServiceToNamespace("c1", "ns1", "svc-1");
          model::ServiceBindResponse out;
-         auto err = e.BindServiceToNamespace("c1", "ns1", "svc-1", &out);
+         if (got) out = *got;
          *s = out.secret_name;
-         return err;
+         return got.takeError();
        },
        "POST", "/v1/clusters/c1/services",
        R"({"serviceInstanceGUID":"svc-1","namespaceID":"ns1","serviceKeyJSON":"","serviceKeyGUID":""})",
        R"({"secretName":"binding-svc"})", "binding-svc"},
       {"BindDedicatedServiceToNamespace",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.BindDedicatedServiceToNamespace("c1", "ns1", "svc-1", "key-1", "{\"k\":1}");
          model::ServiceBindResponse out;
-         auto err =
-             e.BindDedicatedServiceToNamespace("c1", "ns1", "svc-1", "key-1", "{\"k\":1}", &out);
+         if (got) out = *got;
          *s = out.binding;
-         return err;
+         return got.takeError();
        },
        "POST", "/v1/dedicated/clusters/c1/services",
        R"({"serviceInstanceGUID":"svc-1","namespaceID":"ns1","serviceKeyJSON":"{\"k\":1}",)"
@@ -186,53 +195,59 @@ std::vector<OperationCase> Cases() {
        "DELETE", "/v1/clusters/c1/services/ns1/svc-1", "", kUnread, ""},
       {"UnbindDedicatedServiceFromNamespace",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.UnbindDedicatedServiceFromNamespace("c1", "ns1", "svc-1");
          model::ServiceUnbindResponse out;
-         auto err = e.UnbindDedicatedServiceFromNamespace("c1", "ns1", "svc-1", &out);
+         if (got) out = *got;
          *s = out.service_key_guid + (out.service_key_should_be_deleted ? ":delete" : ":keep");
-         return err;
+         return got.takeError();
        },
        "DELETE", "/v1/dedicated/clusters/c1/services/ns1/svc-1", "",
        R"({"serviceKeyGUID":"key-1","serviceKeyShouldBeDeleted":true})", "key-1:delete"},
       {"GetDataCenters",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetDataCenters();
          std::vector<std::string> out;
-         auto err = e.GetDataCenters(&out);
+         if (got) out = *got;
          for (const auto& d : out) *s += d + ";";
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/datacenters", "", R"(["dal10","ams03"])", "dal10;ams03;"},
       {"GetDedicatedDataCenters",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetDedicatedDataCenters();
          std::vector<std::string> out;
-         auto err = e.GetDedicatedDataCenters(&out);
+         if (got) out = *got;
          for (const auto& d : out) *s += d + ";";
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/dedicated/datacenter", "", R"(["mex01"])", "mex01;"},
       {"GetDataCenterMachineTypes",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetDataCenterMachineTypes("dal10");
          model::MachineTypes out;
-         auto err = e.GetDataCenterMachineTypes("dal10", &out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].name + "/" + out[0].cores;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/datacenters/dal10/machine-types", "", R"([{"name":"u1c.2x4","cores":"2"}])",
        "u1c.2x4/2"},
       {"GetDataCenterVLANs",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetDataCenterVLANs("dal10");
          std::vector<model::VLAN> out;
-         auto err = e.GetDataCenterVLANs("dal10", &out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].id + "/" + out[0].properties.primary_router;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/datacenters/dal10/vlans", "",
        R"([{"id":"v-1","type":"private","properties":{"primary_router":"bcr01"}}])", "v-1/bcr01"},
       {"GetSubnets",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetSubnets();
          std::vector<model::Subnet> out;
-         auto err = e.GetSubnets(&out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].id + "/" + out[0].properties.cidr;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/subnets", "", R"([{"id":"s-1","properties":{"cidr":"10.1.0.0/29"}}])",
        "s-1/10.1.0.0/29"},
@@ -244,10 +259,11 @@ std::vector<OperationCase> Cases() {
        "/v1/clusters/c1/subnets/s-1", "", kUnread, ""},
       {"GetClusterUserSubnet",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetClusterUserSubnet("c1");
          std::vector<model::VlanConfigField> out;
-         auto err = e.GetClusterUserSubnet("c1", &out);
+         if (got) out = *got;
          *s = out.empty() || out[0].subnets.empty() ? "" : out[0].subnets[0].cidr;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/clusters/c1/usersubnets", "",
        R"([{"id":"v-1","subnets":[{"id":"s","cidr":"12.34.56.0/24","is_byoip":true}]}])",
@@ -269,10 +285,11 @@ std::vector<OperationCase> Cases() {
        "DELETE", "/v1/credentials", "", kUnread, ""},
       {"GetMessages",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetMessages();
          std::vector<model::UserMessage> out;
-         auto err = e.GetMessages(&out);
+         if (got) out = *got;
          *s = out.empty() ? "" : out[0].message;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/messages", "", R"([{"id":"m1","message":"Maintenance tonight"}])",
        "Maintenance tonight"},
@@ -282,27 +299,30 @@ std::vector<OperationCase> Cases() {
        R"({"type":"slack","url":"https://hooks.example.com/x","level":"Warning"})", kUnread, ""},
       {"GetALBTypes",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetALBTypes();
          std::vector<std::string> out;
-         auto err = e.GetALBTypes(&out);
+         if (got) out = *got;
          for (const auto& t : out) *s += t + ";";
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/alb/albtypes", "", R"(["public","private"])", "public;private;"},
       {"GetClusterALBs",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetClusterALBs("c1");
          std::vector<model::ALBConfig> out;
-         auto err = e.GetClusterALBs("c1", &out);
+         if (got) out = *got;
          for (const auto& a : out) *s += a.alb_id + ";";
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/alb/clusters/c1", "",
        R"({"id":"c1","alb":[{"albID":"public-1"},{"albID":"private-2"}]})", "public-1;private-2;"},
       {"GetClusterALB",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetClusterALB("alb-1");
          model::ALBConfig out;
-         auto err = e.GetClusterALB("alb-1", &out);
+         if (got) out = *got;
          *s = out.alb_type;
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/alb/albs/alb-1", "", R"({"albID":"alb-1","albType":"public"})", "public"},
       {"ConfigureALBEnable",
@@ -316,18 +336,20 @@ std::vector<OperationCase> Cases() {
        "DELETE", "/v1/alb/albs/alb-1", "", kUnread, ""},
       {"GetLoggingConfig",
        [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.GetLoggingConfig("c1");
          std::vector<model::LoggingConfigExtension> out;
-         auto err = e.GetLoggingConfig("c1", &out);
+         if (got) out = *got;
          *s = out.empty() || out[0].paths.empty() ? "" : out[0].paths[0];
-         return err;
+         return got.takeError();
        },
        "GET", "/v1/logging/c1/loggingconfig", "", "[" + kLogExt + "]", "/var/log"},
       {"CreateLoggingConfig",
        [logging_src](OstrelEndpoint& e, std::string* s) {
+         auto got = e.CreateLoggingConfig("c1", logging_src);
          model::LoggingConfigExtension out;
-         auto err = e.CreateLoggingConfig("c1", logging_src, &out);
+         if (got) out = *got;
          *s = out.config.id;
-         return err;
+         return got.takeError();
        },
        "POST", "/v1/logging/c1/loggingconfig/ingress",
        R"({"namespace":"default","loggingType":"syslog","remoteLogServer":"logs.example.com",)"
@@ -335,10 +357,11 @@ std::vector<OperationCase> Cases() {
        kLogExt, "cfg-1"},
       {"CreateLoggingConfigWithoutSource",
        [logging](OstrelEndpoint& e, std::string* s) {
+         auto got = e.CreateLoggingConfig("c1", logging);
          model::LoggingConfigExtension out;
-         auto err = e.CreateLoggingConfig("c1", logging, &out);
+         if (got) out = *got;
          *s = out.config.id;
-         return err;
+         return got.takeError();
        },
        "POST", "/v1/logging/c1/loggingconfig/",
        R"({"namespace":"default","loggingType":"syslog","remoteLogServer":"logs.example.com",)"
@@ -346,10 +369,11 @@ std::vector<OperationCase> Cases() {
        kLogExt, "cfg-1"},
       {"UpdateLoggingConfigNamespaces",
        [logging_ns](OstrelEndpoint& e, std::string* s) {
+         auto got = e.UpdateLoggingConfig("c1", logging_ns);
          model::LoggingConfigExtension out;
-         auto err = e.UpdateLoggingConfig("c1", logging_ns, &out);
+         if (got) out = *got;
          *s = out.config.id;
-         return err;
+         return got.takeError();
        },
        "PUT", "/v1/logging/c1/loggingconfig/namespaces/default",
        R"({"namespace":"default","loggingType":"syslog","remoteLogServer":"logs.example.com",)"
@@ -357,10 +381,11 @@ std::vector<OperationCase> Cases() {
        kLogExt, "cfg-1"},
       {"UpdateLoggingConfigEmptySource",
        [logging](OstrelEndpoint& e, std::string* s) {
+         auto got = e.UpdateLoggingConfig("c1", logging);
          model::LoggingConfigExtension out;
-         auto err = e.UpdateLoggingConfig("c1", logging, &out);
+         if (got) out = *got;
          *s = out.config.id;
-         return err;
+         return got.takeError();
        },
        "PUT", "/v1/logging/c1/loggingconfig/namespaces/default",
        R"({"namespace":"default","loggingType":"syslog","remoteLogServer":"logs.example.com",)"
@@ -368,10 +393,11 @@ std::vector<OperationCase> Cases() {
        kLogExt, "cfg-1"},
       {"UpdateLoggingConfigBySourceAndID",
        [logging_src](OstrelEndpoint& e, std::string* s) {
+         auto got = e.UpdateLoggingConfig("c1", logging_src);
          model::LoggingConfigExtension out;
-         auto err = e.UpdateLoggingConfig("c1", logging_src, &out);
+         if (got) out = *got;
          *s = out.config.id;
-         return err;
+         return got.takeError();
        },
        "PUT", "/v1/logging/c1/loggingconfig/ingress/cfg-9",
        R"({"namespace":"default","loggingType":"syslog","remoteLogServer":"logs.example.com",)"
@@ -407,8 +433,7 @@ TEST_F(APIOperationsTest, EveryOperationSendsItsRequestAndReadsItsResult) {
 
 TEST_F(APIOperationsTest, OperationsWithAResultFailOnAnEmptyBody) {
   stub_.Answer({200, ""});
-  model::Clusters clusters;
-  MaybeError err = endpoint().GetAllClusters(&clusters);
+  MaybeError err = endpoint().GetAllClusters().takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "empty response body");
   EXPECT_TRUE(endpoint().CreateCluster(model::ClusterConfig{}).has_value());
@@ -454,8 +479,9 @@ TEST_F(APIOperationsTest, IsDedicatedAsksAtMostTwice) {
     SCOPED_TRACE(c.name);
     stub_.Clear();
     for (const Reply& r : c.replies) stub_.Queue(r);
-    bool dedicated = !c.dedicated;
-    MaybeError err = endpoint().IsDedicated(&dedicated);
+    auto answer = endpoint().IsDedicated();
+    bool dedicated = answer && *answer;
+    MaybeError err = answer.takeError();
     EXPECT_EQ(dedicated, c.dedicated);
     EXPECT_EQ(err ? err->message : "", c.error);
     auto seen = stub_.Seen();
@@ -468,12 +494,12 @@ TEST_F(APIOperationsTest, GetNamespaceConfigTakesTheFirstMatchWithoutPaths) {
   stub_.Answer({200, R"([{"id":"x","logSource":"worker"},)"
                      R"({"id":"cfg-1","logSource":"ingress","logSourcePaths":["/a"]},)"
                      R"({"id":"cfg-1","logSource":"kubernetes"}])"});
-  model::NamespaceConfig config;
-  ASSERT_FALSE(endpoint().GetNamespaceConfig("c1", "cfg-1", &config));
-  EXPECT_EQ(config.log_source, "ingress");
-  EXPECT_EQ(EncodeJSON(model::ToJSON(config)), R"({"logSource":"ingress","id":"cfg-1"})");
+  auto config = endpoint().GetNamespaceConfig("c1", "cfg-1");
+  ASSERT_FALSE(config.takeError());
+  EXPECT_EQ(config->log_source, "ingress");
+  EXPECT_EQ(EncodeJSON(model::ToJSON(*config)), R"({"logSource":"ingress","id":"cfg-1"})");
 
-  MaybeError err = endpoint().GetNamespaceConfig("c1", "CFG-1", &config);
+  MaybeError err = endpoint().GetNamespaceConfig("c1", "CFG-1").takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Logging configuration not found.");
 }
@@ -524,10 +550,7 @@ TEST_F(APIOperationsTest, IDsStayInsideTheirPathSegments) {
        "/v1/clusters/..%2Fclusters/workers/w%2F1%3Fx%3D1%23y"},
       {[](OstrelEndpoint& e) { return e.UpdateClusterWorker("..", "..", "reload"); },
        "/v1/clusters/%2E%2E/workers/%2E%2E"},
-      {[](OstrelEndpoint& e) {
-         model::Worker w;
-         return e.GetWorker("%2e%2e", &w);
-       },
+      {[](OstrelEndpoint& e) { return e.GetWorker("%2e%2e").takeError(); },
        "/v1/workers/%252e%252e"},
       {[](OstrelEndpoint& e) {
          model::ALBConfig alb;

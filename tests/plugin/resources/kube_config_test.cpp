@@ -44,6 +44,13 @@ unsigned Mode(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// The stored configuration's path goes to `*path`; the error comes back.
+MaybeError Stored(Expected<std::string> stored, std::string* path) {
+  if (!stored) return stored.error();
+  *path = *stored;
+  return std::nullopt;
+}
+
 // Every path below `dir`, relative and sorted.
 std::vector<std::string> Tree(const std::string& dir) {
   std::vector<std::string> out;
@@ -107,7 +114,7 @@ TEST(ClusterDirectoryName, RefusesNamesThatLeaveTheBaseDirectory) {
 TEST_F(KubeConfigStorage, ArchiveIsUnpackedPrivatelyAndTheArchiveRemoved) {
   http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive());
   std::string path;
-  ASSERT_FALSE(StoreKubeConfig(endpoint, "c1", base, false, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfig(endpoint, "c1", base, false), &path));
   EXPECT_EQ(path, base + "/c1/kube-config-c1.yml");
   EXPECT_EQ(ReadFile(path), "apiVersion: v1\n");
   EXPECT_EQ(Tree(base), (std::vector<std::string>{"c1", "c1/ca.pem", "c1/kube-config-c1.yml"}));
@@ -132,9 +139,9 @@ TEST_F(KubeConfigStorage, SecondDownloadReplacesTheDirectoryAndAdminLivesBeside)
   http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive("kube-config-c1.yml", "new.pem"));
   http.On("GET", "/v1/clusters/c1/config/admin", 200, ConfigArchive("admin.yml", "key.pem"));
   std::string path;
-  ASSERT_FALSE(StoreKubeConfig(endpoint, "c1", base, false, &path));
-  ASSERT_FALSE(StoreKubeConfig(endpoint, "c1", base, false, &path));
-  ASSERT_FALSE(StoreKubeConfig(endpoint, "c1", base, true, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfig(endpoint, "c1", base, false), &path));
+  ASSERT_FALSE(Stored(StoreKubeConfig(endpoint, "c1", base, false), &path));
+  ASSERT_FALSE(Stored(StoreKubeConfig(endpoint, "c1", base, true), &path));
   EXPECT_EQ(path, base + "/c1-admin/admin.yml");
   EXPECT_EQ(Tree(base),
             (std::vector<std::string>{"c1", "c1-admin", "c1-admin/admin.yml", "c1-admin/key.pem",
@@ -160,7 +167,7 @@ TEST_F(KubeConfigStorage, FailuresKeepThePreviousConfigurationAndLeaveNoArchive)
   for (const Case& c : cases) {
     http.On("GET", "/v1/clusters/c1/config", c.status, c.body);
     std::string path;
-    MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+    MaybeError err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
     ASSERT_TRUE(err) << c.error;
     EXPECT_EQ(err->message.substr(0, c.error.size()), c.error);
     EXPECT_EQ(Tree(base), (std::vector<std::string>{"c1", "c1/kube-config-c1.yml"})) << c.error;
@@ -172,8 +179,8 @@ TEST_F(KubeConfigStorage, FailuresKeepThePreviousConfigurationAndLeaveNoArchive)
 
 TEST_F(KubeConfigStorage, RefusedClusterNameSendsNothingAndWritesNothing) {
   std::string path;
-  EXPECT_TRUE(StoreKubeConfig(endpoint, "..", base, false, &path));
-  EXPECT_TRUE(StoreKubeConfigYAML(endpoint, "../..", base, true, &path));
+  EXPECT_TRUE(Stored(StoreKubeConfig(endpoint, "..", base, false), &path));
+  EXPECT_TRUE(Stored(StoreKubeConfigYAML(endpoint, "../..", base, true), &path));
   EXPECT_TRUE(http.requests.empty());
   EXPECT_FALSE(fs::exists(base));
 }
@@ -183,15 +190,15 @@ TEST_F(KubeConfigStorage, YamlFormIsPrivateAndReplacedOnlyBySuccess) {
   http.On("GET", "/v1/clusters/c1/config/admin?format=yaml", 200, "admin");
   http.On("GET", "/v1/clusters/c1/config?format=yaml", 404, "gone");
   std::string path;
-  ASSERT_FALSE(StoreKubeConfigYAML(endpoint, "c1", base, false, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfigYAML(endpoint, "c1", base, false), &path));
   EXPECT_EQ(path, base + "/c1/kube-config-c1.yml");
   EXPECT_EQ(Mode(path), 0600u);
   EXPECT_EQ(Mode(base + "/c1"), 0700u);
-  ASSERT_FALSE(StoreKubeConfigYAML(endpoint, "c1", base, true, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfigYAML(endpoint, "c1", base, true), &path));
   EXPECT_EQ(path, base + "/c1-admin/kube-config-c1.yml");
   EXPECT_EQ(ReadFile(path), "admin");
 
-  MaybeError err = StoreKubeConfigYAML(endpoint, "c1", base, false, &path);
+  MaybeError err = Stored(StoreKubeConfigYAML(endpoint, "c1", base, false), &path);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Error response from server. Status code: 404; message: gone");
   EXPECT_EQ(ReadFile(base + "/c1/kube-config-c1.yml"), "first");
@@ -234,8 +241,8 @@ TEST_F(KubeConfigStorage, AnExpiredTokenIsRenewedBeforeTheDownloadAndNothingIsDu
   http.On("GET", "/v1/clusters/c1/config/admin?format=yaml", 200, "secret-yaml");
 
   std::string path;
-  MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
-  MaybeError yaml_err = StoreKubeConfigYAML(endpoint, "c1", base, true, &path);
+  MaybeError err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
+  MaybeError yaml_err = Stored(StoreKubeConfigYAML(endpoint, "c1", base, true), &path);
   sdk::trace::SetLogger(nullptr);
   ASSERT_FALSE(err) << err->message;
   ASSERT_FALSE(yaml_err) << yaml_err->message;
@@ -261,11 +268,11 @@ TEST_F(KubeConfigStorage, TheServiceErrorRecordIsTheErrorAsForAnyCall) {
           R"({"incidentID":"i-1","code":"E0006","description":"Not found.","type":"x"})");
   http.On("GET", "/v1/clusters/c1/config", 409, R"({"description":"no incident"})");
   std::string path;
-  MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+  MaybeError err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message,
             R"({"incidentID":"i-1","code":"E0006","description":"Not found.","type":"x"})");
-  err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+  err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Received unexpected response code: 409");
   EXPECT_TRUE(Tree(base).empty());
@@ -284,7 +291,7 @@ TEST_F(KubeConfigStorage, OneStepSwapOrTheOldOrderWhereTheSystemRefusesIt) {
     SetExchangeErrorForTesting(c.exchange_error);
     http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive("kube-config-c1.yml", pem));
     std::string path;
-    MaybeError err = StoreKubeConfig(endpoint, "c1", base, false, &path);
+    MaybeError err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
     SetExchangeErrorForTesting(0);
     std::vector<std::string> tree = Tree(base);
     if (c.stored) {
@@ -353,7 +360,7 @@ TEST_F(KubeConfigStorage, LeftoversOlderThanAMinuteAreSweptByTheNextRun) {
 
   http.On("GET", "/v1/clusters/c2/config", 200, ConfigArchive());
   std::string path;
-  ASSERT_FALSE(StoreKubeConfig(endpoint, "c2", base, false, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfig(endpoint, "c2", base, false), &path));
   for (const std::string& name : old_files) EXPECT_FALSE(fs::exists(base + "/" + name)) << name;
   for (const std::string& name : old_dirs) EXPECT_FALSE(fs::exists(base + "/" + name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(base + "/" + name)) << name;
@@ -361,7 +368,7 @@ TEST_F(KubeConfigStorage, LeftoversOlderThanAMinuteAreSweptByTheNextRun) {
   EXPECT_TRUE(fs::exists(base + "/c1/.kube-config-Ab12Cd"));
 
   http.On("GET", "/v1/clusters/c1/config?format=yaml", 200, "yaml");
-  ASSERT_FALSE(StoreKubeConfigYAML(endpoint, "c1", base, false, &path));
+  ASSERT_FALSE(Stored(StoreKubeConfigYAML(endpoint, "c1", base, false), &path));
   EXPECT_EQ(Tree(base + "/c1"),
             (std::vector<std::string>{".kube-config-young1", "kube-config-c1.yml"}));
 }

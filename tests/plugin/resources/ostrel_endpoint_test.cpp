@@ -71,8 +71,7 @@ TEST_F(OstrelEndpointTest, BuildsFromTheContext) {
 
 TEST_F(OstrelEndpointTest, SendsTheAuthenticationAndRoutingHeaders) {
   stub_.Answer({200, "[]"});
-  model::Clusters clusters;
-  ASSERT_FALSE(endpoint().GetAllClusters(&clusters));
+  ASSERT_FALSE(endpoint().GetAllClusters().takeError());
   auto seen = stub_.Seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Header("Authorization"), "Bearer opaque-token");
@@ -161,8 +160,7 @@ TEST_F(OstrelEndpointTest, TracesRequestAndResponse) {
 TEST_F(OstrelEndpointTest, TracesTheResultWithFourSpaces) {
   CapturedTrace trace;
   stub_.Answer({200, R"([{"id":"w-1","state":"normal","unknown":1}])"});
-  model::Workers workers;
-  ASSERT_FALSE(endpoint().GetClusterWorkers("c1", &workers));
+  ASSERT_FALSE(endpoint().GetClusterWorkers("c1").takeError());
   EXPECT_NE(trace.text().find("Body:\n[\n    {\n        \"id\": \"w-1\",\n        \"state\": "
                               "\"normal\",\n        \"status\": \"\","),
             std::string::npos)
@@ -215,8 +213,7 @@ TEST_F(OstrelEndpointTest, TheTracedRequestIsTheRequestSent) {
 TEST_F(OstrelEndpointTest, ServiceErrorRecordBecomesTheErrorText) {
   stub_.Answer({404, R"({"type":"General","description":"The cluster could not be found.",)"
                      R"("incidentID":"abc-123","code":"E0004","extra":true})"});
-  model::Cluster cluster;
-  MaybeError err = endpoint().GetCluster("nope", false, &cluster);
+  MaybeError err = endpoint().GetCluster("nope", false).takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message,
             R"({"incidentID":"abc-123","code":"E0004","description":"The cluster could not be )"
@@ -224,11 +221,17 @@ TEST_F(OstrelEndpointTest, ServiceErrorRecordBecomesTheErrorText) {
 
   stub_.Answer({400, R"({"incidentID":"i","code":"E1","description":"d","recoveryCLI":"cv tq x",)"
                      R"("recoveryUI":"ui","type":"t"})"});
-  err = endpoint().GetCluster("nope", false, &cluster);
+  err = endpoint().GetCluster("nope", false).takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message,
             R"({"incidentID":"i","code":"E1","description":"d","recoveryCLI":"cv tq x",)"
             R"("recoveryUI":"ui","type":"t"})");
+  // The record itself travels with the error, for the failure output.
+  ASSERT_TRUE(err->record);
+  const ServiceErrorRecord& record = *err->record;
+  EXPECT_EQ(std::vector<std::string>({record.incident_id, record.code, record.description,
+                                      record.recovery_cli, record.recovery_ui, record.type}),
+            std::vector<std::string>({"i", "E1", "d", "cv tq x", "ui", "t"}));
 }
 
 TEST_F(OstrelEndpointTest, ErrorAnswersWithoutTheServiceRecord) {
@@ -251,8 +254,7 @@ TEST_F(OstrelEndpointTest, ErrorAnswersWithoutTheServiceRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stub_.Answer(c.reply);
-    model::Cluster cluster;
-    MaybeError err = endpoint().GetCluster("c1", false, &cluster);
+    MaybeError err = endpoint().GetCluster("c1", false).takeError();
     ASSERT_TRUE(err);
     if (!c.error.empty()) {
       EXPECT_EQ(err->message, c.error);
@@ -264,8 +266,7 @@ TEST_F(OstrelEndpointTest, RefusedConnectionNamesTheURL) {
   const std::string root = "http://127.0.0.1:" + std::to_string(test::RefusedPort());
   context_.fake_config()->data["api-tq-endpoint"] = root;
   Rebuild();
-  model::Cluster cluster;
-  MaybeError err = endpoint().GetCluster("c1", true, &cluster);
+  MaybeError err = endpoint().GetCluster("c1", true).takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "unable to connect to " + root + "/v1/clusters/c1?showResources=true");
 }

@@ -32,12 +32,12 @@ TEST_F(ServiceQueriesTest, RegionsInTheOrderReceivedWithoutAuthentication) {
   config_.data["api-version"] = "v2";
   stub_.Answer({200, R"({"regions":[{"name":"us-south","alias":"dallas","cfURL":"api.us"},)"
                      R"({"name":"eu-de","alias":"fra"}]})"});
-  std::vector<model::Region> regions;
-  ASSERT_FALSE(GetRegions(config_, &regions));
-  ASSERT_EQ(regions.size(), 2u);
-  EXPECT_EQ(regions[0].name, "us-south");
-  EXPECT_EQ(regions[0].cf_url, "api.us");
-  EXPECT_EQ(regions[1].alias, "fra");
+  auto regions = GetRegions(config_);
+  ASSERT_FALSE(regions.takeError());
+  ASSERT_EQ(regions->size(), 2u);
+  EXPECT_EQ((*regions)[0].name, "us-south");
+  EXPECT_EQ((*regions)[0].cf_url, "api.us");
+  EXPECT_EQ((*regions)[1].alias, "fra");
 
   auto seen = stub_.Seen();
   ASSERT_EQ(seen.size(), 1u);
@@ -70,8 +70,7 @@ TEST_F(ServiceQueriesTest, RegionFailures) {
        }) {
     SCOPED_TRACE(c.name);
     stub_.Answer(c.reply);
-    std::vector<model::Region> regions;
-    MaybeError err = GetRegions(config_, &regions);
+    MaybeError err = GetRegions(config_).takeError();
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message, c.error);
   }

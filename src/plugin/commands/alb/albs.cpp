@@ -33,14 +33,14 @@ std::string AlbID(Invocation& in) {
 
 void AlbTypes(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
-  std::vector<std::string> types;
-  if (MaybeError err = in.endpoint.GetALBTypes(&types)) FailWithError(err->message, ui);
+  auto types = in.endpoint.GetALBTypes();
+  if (!types) FailWithError(types.error(), ui);
   if (in.json) {
-    WriteJSON(model::ToJSON(types), ui);
+    WriteJSON(model::ToJSON(*types), ui);
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"ALBs"});
-  for (const std::string& type : types) table->Add({type});
+  for (const std::string& type : *types) table->Add({type});
   table->Print();
 }
 
@@ -49,15 +49,15 @@ void Albs(Invocation& in) {
   std::string cluster = GetRequiredString(in, flag::kCluster, std::nullopt);
   if (cluster.empty()) FailWithUsage(in.c, ui);
 
-  std::vector<model::ALBConfig> albs;
-  if (MaybeError err = in.endpoint.GetClusterALBs(cluster, &albs)) FailWithError(err->message, ui);
+  auto albs = in.endpoint.GetClusterALBs(cluster);
+  if (!albs) FailWithError(albs.error(), ui);
   if (in.json) {
-    WriteJSON(model::ToJSON(albs), ui);
+    WriteJSON(model::ToJSON(*albs), ui);
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ALB ID", "Enabled", "Status", "Type", "ALB IP"});
-  for (const model::ALBConfig& alb : albs) {
+  for (const model::ALBConfig& alb : *albs) {
     table->Add({GetDisplayParameter(alb.alb_id), GetDisplayParameter(BoolText(alb.enable)),
                 GetDisplayParameter(alb.state), GetDisplayParameter(alb.alb_type),
                 GetDisplayParameter(alb.alb_ip)});
@@ -70,8 +70,9 @@ void AlbGet(Invocation& in) {
   std::string id = AlbID(in);
   if (!in.json) ui.Say("Retrieving alb %s...", {EntityNameColor(id)});
 
-  model::ALBConfig alb;
-  if (MaybeError err = in.endpoint.GetClusterALB(id, &alb)) FailWithError(err->message, ui);
+  auto fetched = in.endpoint.GetClusterALB(id);
+  if (!fetched) FailWithError(fetched.error(), ui);
+  const model::ALBConfig& alb = *fetched;
   if (in.json) {
     WriteJSON(model::ToJSON(alb), ui);
     return;
@@ -111,7 +112,7 @@ void AlbConfigure(Invocation& in) {
   sdk::trace::Log({"Configuring ALB", encoded});
 
   if (MaybeError err = in.endpoint.ConfigureALB(config.alb_id, config)) {
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   }
   ui.Ok();
 }

@@ -18,6 +18,18 @@ std::string WithoutSecret(std::string text, const std::string& secret) {
   return text;
 }
 
+// The service's record is shown field by field, so each field is masked as well.
+Error WithoutSecret(Error error, const std::string& secret) {
+  error.message = WithoutSecret(std::move(error.message), secret);
+  if (ServiceErrorRecord* record = error.record ? &*error.record : nullptr) {
+    for (std::string* field : {&record->incident_id, &record->code, &record->description,
+                               &record->recovery_cli, &record->recovery_ui, &record->type}) {
+      *field = WithoutSecret(std::move(*field), secret);
+    }
+  }
+  return error;
+}
+
 }  // namespace
 
 void APIKeyReset(Invocation& in) {
@@ -25,7 +37,7 @@ void APIKeyReset(Invocation& in) {
   AssertConfigured(in.f.context, ui);
   ConfirmOperation("Reset account API key?", in.c, ui);
   resources::OstrelEndpoint endpoint = in.f.Endpoint();
-  if (MaybeError err = endpoint.ResetAPIKey()) FailWithError(err->message, ui);
+  if (MaybeError err = endpoint.ResetAPIKey()) FailWithError(*err, ui);
   ui.Ok();
 }
 
@@ -36,8 +48,7 @@ void CredentialsSet(Invocation& in) {
   std::string user = GetRequiredString(in, flag::kInfrastructureUsername, std::nullopt);
   std::string key = GetRequiredString(in, flag::kInfrastructureAPIKey, std::nullopt);
   resources::OstrelEndpoint endpoint = in.f.Endpoint(user, key);
-  if (MaybeError err = endpoint.SetCredentials())
-    FailWithError(WithoutSecret(err->message, key), ui);
+  if (MaybeError err = endpoint.SetCredentials()) FailWithError(WithoutSecret(*err, key), ui);
   ui.Ok();
 }
 
@@ -45,7 +56,7 @@ void CredentialsUnset(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   AssertConfigured(in.f.context, ui);
   resources::OstrelEndpoint endpoint = in.f.Endpoint();
-  if (MaybeError err = endpoint.UnsetCredentials()) FailWithError(err->message, ui);
+  if (MaybeError err = endpoint.UnsetCredentials()) FailWithError(*err, ui);
   ui.Ok();
 }
 

@@ -68,7 +68,7 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
     err = SetConfig(resources::OstrelEndpointKey,
                     endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint, config);
   }
-  if (err) FailWithError(err->message, ui);
+  if (err) FailWithError(*err, ui);
 
   if (MaybeError failed = resources::ImportConfigFromOstrelAPI(config)) {
     // The endpoint's own key name tells the next run that no endpoint is retained.
@@ -82,16 +82,14 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
 }
 
 std::vector<model::Region> ListRegions(Invocation& in) {
-  std::vector<model::Region> regions;
-  if (MaybeError err = resources::GetRegions(in.f.context.PluginConfig(), &regions)) {
-    FailWithError(CouldNotAccessEndpoint(*err), in.ui());
-  }
-  return regions;
+  auto regions = resources::GetRegions(in.f.context.PluginConfig());
+  if (!regions) FailWithError(CouldNotAccessEndpoint(regions.error()), in.ui());
+  return std::move(*regions);
 }
 
 void StoreRegion(Invocation& in, const std::string& region) {
   if (MaybeError err = SetConfig(resources::RegionKey, region, in.f.context.PluginConfig()))
-    FailWithError(err->message, in.ui());
+    FailWithError(*err, in.ui());
   sdk::trace::Log({"Setting region:", region});
   in.ui().Ok();
 }

@@ -50,8 +50,8 @@ MaybeError DeleteCluster(Invocation& in, const std::string& name);
 /// quotes when it holds a blank. Refused, with an error naming the path: control
 /// characters (a line must stay one line) and, for the command shell, "%", "!" and '"',
 /// which it would expand or end the quotes with.
-MaybeError KubeconfigLine(const std::string& path, const std::string& os, bool shell_set,
-                          std::string* line);
+Expected<std::string> KubeconfigLine(const std::string& path, const std::string& os,
+                                     bool shell_set);
 
 /// The operating system this program was built for, as `KubeconfigLine` names it.
 std::string BuildOS();

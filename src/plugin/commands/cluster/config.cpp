@@ -112,29 +112,25 @@ std::string BuildOS() {
 #endif
 }
 
-MaybeError KubeconfigLine(const std::string& path, const std::string& os, bool shell_set,
-                          std::string* line) {
+Expected<std::string> KubeconfigLine(const std::string& path, const std::string& os,
+                                     bool shell_set) {
   if (resources::HasControlCharacters(path)) return Unwritable(path);
   if (os != "windows") {
     std::string clean = CleanElements(path, '/');
-    *line = "export KUBECONFIG=" + (SpecialForShell(clean) ? SingleQuoted(clean) : Quoted(clean));
-    return std::nullopt;
+    return "export KUBECONFIG=" + (SpecialForShell(clean) ? SingleQuoted(clean) : Quoted(clean));
   }
   std::string clean = CleanWindowsPath(path);
   if (shell_set) {
     std::string text = PosixStyle(clean);
-    *line = "export KUBECONFIG=" +
-            (SpecialForShell(text) ? SingleQuoted(text) : PosixStyle(Quoted(clean)));
-    return std::nullopt;
+    return "export KUBECONFIG=" +
+           (SpecialForShell(text) ? SingleQuoted(text) : PosixStyle(Quoted(clean)));
   }
   // cmd expands "%" and "!" even inside double quotes, and a '"' would end them.
   if (clean.find_first_of("%!\"") != std::string::npos) return Unwritable(path);
   if (clean.find_first_of("&|<>^()") != std::string::npos) {
-    *line = "SET \"KUBECONFIG=" + clean + "\"";
-  } else {
-    *line = "SET KUBECONFIG=" + Quoted(clean);
+    return "SET \"KUBECONFIG=" + clean + "\"";
   }
-  return std::nullopt;
+  return "SET KUBECONFIG=" + Quoted(clean);
 }
 
 void ClusterConfig(Invocation& in) {
@@ -147,15 +143,11 @@ void ClusterConfig(Invocation& in) {
   bool admin = in.Get(flag::kAdmin);
   std::string directory = Sprintf("%s/clusters", {in.f.context.PluginDirectory()});
 
-  std::string path;
-  MaybeError err = yaml ? resources::StoreKubeConfigYAML(in.endpoint, name, directory, admin, &path)
-                        : resources::StoreKubeConfig(in.endpoint, name, directory, admin, &path);
-  if (err) FailWithError(err->message, ui);
-  std::string line;
-  if (MaybeError line_err =
-          KubeconfigLine(path, BuildOS(), std::getenv("SHELL") != nullptr, &line)) {
-    FailWithError(line_err->message, ui);
-  }
+  auto path = yaml ? resources::StoreKubeConfigYAML(in.endpoint, name, directory, admin)
+                   : resources::StoreKubeConfig(in.endpoint, name, directory, admin);
+  if (!path) FailWithError(path.error(), ui);
+  auto line = KubeconfigLine(*path, BuildOS(), std::getenv("SHELL") != nullptr);
+  if (!line) FailWithError(line.error(), ui);
 
   if (!export_only) {
     ui.Ok();
@@ -166,10 +158,10 @@ void ClusterConfig(Invocation& in) {
   }
   sdk::trace::Logf("Current OS version detected: %s", {BuildOS()});
   if (in.f.result == nullptr) {
-    ui.Say("%s", {sdk::terminal::CommandColor(line)});
+    ui.Say("%s", {sdk::terminal::CommandColor(*line)});
     return;
   }
-  *in.f.result << sdk::terminal::CommandColor(line) << '\n';
+  *in.f.result << sdk::terminal::CommandColor(*line) << '\n';
   in.f.result->flush();
 }
 

@@ -89,7 +89,7 @@ void ClusterCreate(Invocation& in) {
   std::string body;
   resources::PrintJSON(model::ToJSON(config), &body);
   sdk::trace::Log({"Creating cluster", body});
-  if (MaybeError err = in.endpoint.CreateCluster(config)) FailWithError(err->message, ui);
+  if (MaybeError err = in.endpoint.CreateCluster(config)) FailWithError(*err, ui);
   ui.Ok();
 }
 

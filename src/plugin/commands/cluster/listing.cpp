@@ -46,10 +46,10 @@ bool IsOutdated(const model::Cluster& cluster) {
 
 void Clusters(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
-  model::Clusters list;
-  if (MaybeError err = in.endpoint.GetAllClusters(&list)) FailWithError(err->message, ui);
+  auto list = in.endpoint.GetAllClusters();
+  if (!list) FailWithError(list.error(), ui);
   if (in.json) {
-    WriteJSONText(model::EncodeListText(list, model::kClusterFields, "    "), ui);
+    WriteJSONText(model::EncodeListText(*list, model::kClusterFields, "    "), ui);
     return;
   }
 
@@ -59,7 +59,7 @@ void Clusters(Invocation& in) {
 
   std::string target_version;
   bool outdated = false;
-  for (const model::Cluster& cluster : list) {
+  for (const model::Cluster& cluster : *list) {
     std::string version = cluster.master_version;
     if (IsOutdated(cluster)) {
       version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
@@ -92,10 +92,9 @@ void ClusterGet(Invocation& in) {
     }
   }
 
-  model::Cluster cluster;
-  if (MaybeError err = in.endpoint.GetCluster(name, show_resources, &cluster)) {
-    FailWithError(err->message, ui);
-  }
+  auto fetched = in.endpoint.GetCluster(name, show_resources);
+  if (!fetched) FailWithError(fetched.error(), ui);
+  const model::Cluster& cluster = *fetched;
   if (in.json) {
     WriteJSON(model::ToJSON(cluster), ui);
     return;
@@ -157,15 +156,15 @@ void ClusterGet(Invocation& in) {
 
 void KubeVersions(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
-  model::KubeVersions versions;
-  if (MaybeError err = in.endpoint.GetKubeVersions(&versions)) FailWithError(err->message, ui);
+  auto versions = in.endpoint.GetKubeVersions();
+  if (!versions) FailWithError(versions.error(), ui);
   if (in.json) {
-    WriteJSON(model::ToJSON(versions), ui);
+    WriteJSON(model::ToJSON(*versions), ui);
     return;
   }
 
   std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"Version"});
-  for (const model::KubeVersion& version : versions) {
+  for (const model::KubeVersion& version : *versions) {
     table->Add({model::ToString(version) + (version.is_default ? " (default)" : "")});
   }
   table->Print();

@@ -94,15 +94,13 @@ void LoggingConfigGet(Invocation& in) {
   std::string filter = OptionalString(in, flag::kLogSource);
 
   ui.Say("Retrieving cluster %s logging configurations...", {EntityNameColor(cluster)});
-  std::vector<model::LoggingConfigExtension> configs;
-  if (MaybeError err = in.endpoint.GetLoggingConfig(cluster, &configs)) {
-    FailWithError(err->message, ui);
-  }
+  auto configs = in.endpoint.GetLoggingConfig(cluster);
+  if (!configs) FailWithError(configs.error(), ui);
   ui.Ok();
 
   std::unique_ptr<sdk::terminal::Table> namespaces = NamespaceTable(ui);
   std::unique_ptr<sdk::terminal::Table> sources = LogSourceTable(ui);
-  for (const model::LoggingConfigExtension& stored : configs) {
+  for (const model::LoggingConfigExtension& stored : *configs) {
     if ((filter.empty() || filter == kNamespaces) && IsNamespaceConfig(stored.config)) {
       AddNamespaceRow(*namespaces, stored);
     } else if (filter.empty() || filter == stored.config.log_source) {
@@ -134,13 +132,11 @@ void LoggingConfigCreate(Invocation& in) {
   ui.Say("Creating logging configuration for %s logs in cluster %s...",
          {config.log_source, EntityNameColor(cluster)});
   // The service keeps namespace configurations by namespace, so they are written in place.
-  model::LoggingConfigExtension stored;
-  MaybeError err = config.log_source == kNamespaces
-                       ? in.endpoint.UpdateLoggingConfig(cluster, config, &stored)
-                       : in.endpoint.CreateLoggingConfig(cluster, config, &stored);
-  if (err) FailWithError(err->message, ui);
+  auto stored = config.log_source == kNamespaces ? in.endpoint.UpdateLoggingConfig(cluster, config)
+                                                 : in.endpoint.CreateLoggingConfig(cluster, config);
+  if (!stored) FailWithError(stored.error(), ui);
   ui.Ok();
-  PrintOne(ui, stored);
+  PrintOne(ui, *stored);
 }
 
 void LoggingConfigUpdate(Invocation& in) {
@@ -166,12 +162,10 @@ void LoggingConfigUpdate(Invocation& in) {
   ui.Say("Updating log forwarding configuration for %s in cluster %s...",
          {EntityNameColor(config.namespace_name.empty() ? config.id : config.namespace_name),
           EntityNameColor(cluster)});
-  model::LoggingConfigExtension stored;
-  if (MaybeError err = in.endpoint.UpdateLoggingConfig(cluster, config, &stored)) {
-    FailWithError(err->message, ui);
-  }
+  auto stored = in.endpoint.UpdateLoggingConfig(cluster, config);
+  if (!stored) FailWithError(stored.error(), ui);
   ui.Ok();
-  PrintOne(ui, stored);
+  PrintOne(ui, *stored);
 }
 
 void LoggingConfigRm(Invocation& in) {
@@ -184,7 +178,7 @@ void LoggingConfigRm(Invocation& in) {
     ui.Say("Deleting log forwarding configuration for %s in cluster %s...",
            {EntityNameColor(namespace_name), EntityNameColor(cluster)});
     if (MaybeError err = in.endpoint.DeleteNamespaceLoggingConfig(cluster, namespace_name)) {
-      FailWithError(err->message, ui);
+      FailWithError(*err, ui);
     }
   } else {
     if (id.empty()) {
@@ -193,7 +187,7 @@ void LoggingConfigRm(Invocation& in) {
     ui.Say("Deleting logging configuration %s in cluster %s...",
            {EntityNameColor(id), EntityNameColor(cluster)});
     if (MaybeError err = in.endpoint.DeleteLoggingConfig(cluster, id)) {
-      FailWithError(err->message, ui);
+      FailWithError(*err, ui);
     }
   }
   ui.Ok();

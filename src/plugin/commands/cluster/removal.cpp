@@ -13,14 +13,12 @@ namespace tq::plugin::commands::cluster {
 
 MaybeError DeleteCluster(Invocation& in, const std::string& name) {
   sdk::terminal::UI& ui = in.ui();
-  model::Cluster cluster;
-  if (MaybeError err = in.endpoint.GetCluster(name, false, &cluster)) {
-    FailWithError(err->message, ui);
-  }
+  auto cluster = in.endpoint.GetCluster(name, false);
+  if (!cluster) FailWithError(cluster.error(), ui);
 
   // The service takes the storage choice as text.
   std::string delete_storage = "false";
-  if (cluster.is_paid && !in.Get(flag::kForce)) {
+  if (cluster->is_paid && !in.Get(flag::kForce)) {
     if (ui.Confirm("%s (Y/N)",
                    {"Do you want to delete the persistent storage for this cluster? If yes, the "
                     "data cannot be recovered. If no, you can delete the persistent storage "
@@ -40,7 +38,7 @@ MaybeError DeleteCluster(Invocation& in, const std::string& name) {
 void ClusterRm(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   if (in.c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui);
-  if (MaybeError err = DeleteCluster(in, in.c.Args()[0])) FailWithError(err->message, ui);
+  if (MaybeError err = DeleteCluster(in, in.c.Args()[0])) FailWithError(*err, ui);
   ui.Ok();
 }
 
@@ -74,7 +72,7 @@ void ClusterUpdate(Invocation& in) {
   command.action = "update";
   command.version = version;
   command.force = force_update;
-  if (MaybeError err = in.endpoint.UpdateCluster(name, command)) FailWithError(err->message, ui);
+  if (MaybeError err = in.endpoint.UpdateCluster(name, command)) FailWithError(*err, ui);
   if (!in.silent) ui.Ok();
 }
 

@@ -29,7 +29,7 @@ void ClusterSubnetCreate(Invocation& in) {
                   in.ui());
   }
   if (MaybeError err = in.endpoint.CreateClusterSubnet(args[0], size, args[2])) {
-    FailWithError(err->message, in.ui());
+    FailWithError(*err, in.ui());
   }
   in.ui().Ok();
 }
@@ -38,7 +38,7 @@ void ClusterSubnetAdd(Invocation& in) {
   RequireArgs(in, 2);
   const std::vector<std::string>& args = in.c.Args();
   if (MaybeError err = in.endpoint.AddClusterSubnet(args[0], args[1])) {
-    FailWithError(err->message, in.ui());
+    FailWithError(*err, in.ui());
   }
   in.ui().Ok();
 }
@@ -47,7 +47,7 @@ void ClusterUserSubnetAdd(Invocation& in) {
   RequireArgs(in, 3);
   const std::vector<std::string>& args = in.c.Args();
   if (MaybeError err = in.endpoint.AddClusterUserSubnet(args[0], args[1], args[2])) {
-    FailWithError(err->message, in.ui());
+    FailWithError(*err, in.ui());
   }
   in.ui().Ok();
 }
@@ -61,12 +61,10 @@ void ClusterUserSubnetRm(Invocation& in) {
   const std::string& cidr = args[1];
   const std::string& vlan = args[2];
 
-  std::vector<model::VlanConfigField> vlans;
-  if (MaybeError err = in.endpoint.GetClusterUserSubnet(cluster, &vlans)) {
-    FailWithError(err->message, in.ui());
-  }
+  auto vlans = in.endpoint.GetClusterUserSubnet(cluster);
+  if (!vlans) FailWithError(vlans.error(), in.ui());
   const model::SubnetConfigField* found = nullptr;
-  for (const model::VlanConfigField& v : vlans) {
+  for (const model::VlanConfigField& v : *vlans) {
     if (v.id != vlan) continue;
     for (const model::SubnetConfigField& subnet : v.subnets) {
       if (subnet.cidr == cidr && subnet.is_byoip) found = &subnet;
@@ -77,7 +75,7 @@ void ClusterUserSubnetRm(Invocation& in) {
                   in.ui());
   }
   if (MaybeError err = in.endpoint.RmClusterUserSubnet(cluster, found->id, vlan)) {
-    FailWithError(err->message, in.ui());
+    FailWithError(*err, in.ui());
   }
   in.ui().Ok();
 }

@@ -18,7 +18,7 @@ void WebhookCreate(Invocation& in) {
   webhook.url = GetRequiredString(in, flag::kURL, std::nullopt);
   webhook.level = GetRequiredString(in, flag::kLevel, std::string(resources::DefaultWebhookLevel));
   if (MaybeError err = in.endpoint.RegisterWebhook(cluster, webhook)) {
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   }
   ui.Ok();
 }

@@ -15,59 +15,52 @@ namespace {
 
 // The location of machine-types and vlans; the usage text tells what is missing.
 std::string Location(Invocation& in) {
-  std::string location;
-  if (GetDatacenterForAcct(in.dedicated, in.c.Args(), in.endpoint, &location)) {
-    FailWithUsage(in.c, in.ui());
-  }
-  return location;
+  auto location = GetDatacenterForAcct(in.dedicated, in.c.Args(), in.endpoint);
+  if (!location) FailWithUsage(in.c, in.ui());
+  return *location;
 }
 
 }  // namespace
 
-MaybeError GetDatacenterForAcct(bool dedicated, const std::vector<std::string>& args,
-                                resources::OstrelEndpoint& endpoint, std::string* out) {
+Expected<std::string> GetDatacenterForAcct(bool dedicated, const std::vector<std::string>& args,
+                                           resources::OstrelEndpoint& endpoint) {
   if (dedicated) {
-    std::vector<std::string> locations;
-    if (MaybeError err = endpoint.GetDedicatedDataCenters(&locations)) return err;
-    if (locations.empty()) return MakeError("The dedicated account has no location");
-    *out = locations.front();
-    return std::nullopt;
+    auto locations = endpoint.GetDedicatedDataCenters();
+    if (!locations) return locations.error();
+    if (locations->empty()) return MakeError("The dedicated account has no location");
+    return locations->front();
   }
   if (args.empty())
     return MakeError("This is a public account and requires the datacenter to be specified");
-  *out = args.front();
-  return std::nullopt;
+  return args.front();
 }
 
 void Locations(Invocation& in) {
-  std::vector<std::string> locations;
-  MaybeError err = in.dedicated ? in.endpoint.GetDedicatedDataCenters(&locations)
-                                : in.endpoint.GetDataCenters(&locations);
-  if (err) FailWithError(err->message, in.ui());
+  auto locations =
+      in.dedicated ? in.endpoint.GetDedicatedDataCenters() : in.endpoint.GetDataCenters();
+  if (!locations) FailWithError(locations.error(), in.ui());
   if (in.json) {
     // Like the record lists, an empty list is written as null.
-    WriteJSON(locations.empty() ? Json(nullptr) : Json(locations), in.ui());
+    WriteJSON(locations->empty() ? Json(nullptr) : Json(*locations), in.ui());
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"Location"});
-  for (const std::string& location : locations) table->Add({location});
+  for (const std::string& location : *locations) table->Add({location});
   table->Print();
 }
 
 void MachineTypes(Invocation& in) {
   std::string location = Location(in);
-  model::MachineTypes types;
-  if (MaybeError err = in.endpoint.GetDataCenterMachineTypes(location, &types)) {
-    FailWithError(err->message, in.ui());
-  }
+  auto types = in.endpoint.GetDataCenterMachineTypes(location);
+  if (!types) FailWithError(types.error(), in.ui());
   if (in.json) {
-    WriteJSON(model::ToJSON(types), in.ui());
+    WriteJSON(model::ToJSON(*types), in.ui());
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"Name", "Cores", "Memory", "Network Speed", "OS", "Server Type", "Storage",
                         "Secondary Storage"});
-  for (const model::MachineType& type : types) {
+  for (const model::MachineType& type : *types) {
     table->Add({type.name, type.cores, type.memory, type.network_speed, type.os, type.server_type,
                 type.storage, type.secondary_storage});
   }
@@ -76,17 +69,15 @@ void MachineTypes(Invocation& in) {
 
 void VLANs(Invocation& in) {
   std::string location = Location(in);
-  std::vector<model::VLAN> vlans;
-  if (MaybeError err = in.endpoint.GetDataCenterVLANs(location, &vlans)) {
-    FailWithError(err->message, in.ui());
-  }
+  auto vlans = in.endpoint.GetDataCenterVLANs(location);
+  if (!vlans) FailWithError(vlans.error(), in.ui());
   if (in.json) {
-    WriteJSON(model::ToJSON(vlans), in.ui());
+    WriteJSON(model::ToJSON(*vlans), in.ui());
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ID", "Name", "Number", "Type", "Router"});
-  for (const model::VLAN& vlan : vlans) {
+  for (const model::VLAN& vlan : *vlans) {
     table->Add({vlan.id, vlan.properties.name, vlan.properties.vlan_number, vlan.type,
                 vlan.properties.primary_router});
   }
@@ -94,15 +85,15 @@ void VLANs(Invocation& in) {
 }
 
 void Subnets(Invocation& in) {
-  std::vector<model::Subnet> subnets;
-  if (MaybeError err = in.endpoint.GetSubnets(&subnets)) FailWithError(err->message, in.ui());
+  auto subnets = in.endpoint.GetSubnets();
+  if (!subnets) FailWithError(subnets.error(), in.ui());
   if (in.json) {
-    WriteJSON(model::ToJSON(subnets), in.ui());
+    WriteJSON(model::ToJSON(*subnets), in.ui());
     return;
   }
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ID", "Network", "Gateway", "VLAN ID", "Type", "Bound Cluster"});
-  for (const model::Subnet& subnet : subnets) {
+  for (const model::Subnet& subnet : *subnets) {
     table->Add({subnet.id, subnet.properties.display_label, subnet.properties.gateway,
                 subnet.vlan_id, subnet.type, subnet.properties.bound_cluster});
   }
@@ -112,16 +103,16 @@ void Subnets(Invocation& in) {
 // A problem here is not a failure of the command: the messages are only advice.
 void Messages(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
-  std::vector<model::UserMessage> messages;
-  if (in.endpoint.GetMessages(&messages)) {
+  auto messages = in.endpoint.GetMessages();
+  if (!messages) {
     ui.Say("%s", {i18n::T("User Messages Problem")});
     return;
   }
-  if (messages.empty()) {
+  if (messages->empty()) {
     ui.Say("%s", {i18n::T("No User Messages")});
     return;
   }
-  for (const model::UserMessage& message : messages) {
+  for (const model::UserMessage& message : *messages) {
     ui.Say("%s\n", {sdk::terminal::CommandColor(message.message)});
   }
 }

@@ -71,7 +71,7 @@ void Messages(Invocation& in);
 
 /// The location `machine-types` and `vlans` work on: a dedicated account's first
 /// location, else the first positional argument; an error when there is none.
-MaybeError GetDatacenterForAcct(bool dedicated, const std::vector<std::string>& args,
-                                resources::OstrelEndpoint& endpoint, std::string* out);
+Expected<std::string> GetDatacenterForAcct(bool dedicated, const std::vector<std::string>& args,
+                                           resources::OstrelEndpoint& endpoint);
 
 }  // namespace tq::plugin::commands::resource

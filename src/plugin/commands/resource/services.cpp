@@ -250,11 +250,9 @@ void ClusterServices(Invocation& in) {
   std::string namespace_name =
       all_namespaces ? "" : GetRequiredString(in, flag::kNamespace, "default");
 
-  model::BoundServices services;
-  if (MaybeError err = in.endpoint.ListBoundServices(cluster, namespace_name, &services)) {
-    FailWithError(err->message, ui);
-  }
-  if (services.empty()) {
+  auto services = in.endpoint.ListBoundServices(cluster, namespace_name);
+  if (!services) FailWithError(services.error(), ui);
+  if (services->empty()) {
     if (all_namespaces) {
       ui.Say("There are no bound services in any of the namespaces.");
     } else {
@@ -262,21 +260,39 @@ void ClusterServices(Invocation& in) {
     }
     return;
   }
-  if (in.dedicated) dedicatedCorvelCliKeyShow(Commander(in), &services);
+  if (in.dedicated) dedicatedCorvelCliKeyShow(Commander(in), &*services);
   if (in.json) {
-    WriteJSON(model::ToJSON(services), ui);
+    WriteJSON(model::ToJSON(*services), ui);
     return;
   }
 
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"Service", "Instance GUID", "Key", "Namespace"});
-  for (const model::BoundService& service : services) {
+  for (const model::BoundService& service : *services) {
     table->Add({GetDisplayParameter(service.service_name), GetDisplayParameter(service.service_id),
                 GetDisplayParameter(service.service_key_name),
                 GetDisplayParameter(service.namespace_name)});
   }
   table->Print();
 }
+
+namespace {
+
+// A dedicated account binds through a service key that the host CLI finds or creates.
+Expected<model::ServiceBindResponse> BindWithServiceKey(Invocation& in, const std::string& cluster,
+                                                        const std::string& namespace_name,
+                                                        const std::string& instance) {
+  sdk::terminal::UI& ui = in.ui();
+  RefuseOptionLikeInstance(instance, ui);
+  CreatedKey key = dedicatedCorvelCliKeyCreate(Commander(in), instance, BindKeyName(instance));
+  if (!key.error.empty()) FailWithError(key.error, ui);
+  auto response = in.endpoint.BindDedicatedServiceToNamespace(cluster, namespace_name, instance,
+                                                              key.name, key.json);
+  Wipe(&key.json);
+  return response;
+}
+
+}  // namespace
 
 void ClusterServiceBind(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
@@ -287,23 +303,14 @@ void ClusterServiceBind(Invocation& in) {
   const std::string& instance = c.Args()[2];
   ui.Say("Binding service instance to namespace...");
 
-  model::ServiceBindResponse response;
-  MaybeError err;
-  if (!in.dedicated) {
-    err = in.endpoint.BindServiceToNamespace(cluster, namespace_name, instance, &response);
-  } else {
-    RefuseOptionLikeInstance(instance, ui);
-    CreatedKey key = dedicatedCorvelCliKeyCreate(Commander(in), instance, BindKeyName(instance));
-    if (!key.error.empty()) FailWithError(key.error, ui);
-    err = in.endpoint.BindDedicatedServiceToNamespace(cluster, namespace_name, instance, key.name,
-                                                      key.json, &response);
-    Wipe(&key.json);
-  }
-  if (err) FailWithError(err->message, ui);
+  auto response = in.dedicated
+                      ? BindWithServiceKey(in, cluster, namespace_name, instance)
+                      : in.endpoint.BindServiceToNamespace(cluster, namespace_name, instance);
+  if (!response) FailWithError(response.error(), ui);
 
   ui.Ok();
-  ui.Say("Namespace:\t%s", {sdk::terminal::EntityNameColor(response.namespace_id)});
-  ui.Say("Secret name:\t%s", {sdk::terminal::EntityNameColor(response.secret_name)});
+  ui.Say("Namespace:\t%s", {sdk::terminal::EntityNameColor(response->namespace_id)});
+  ui.Say("Secret name:\t%s", {sdk::terminal::EntityNameColor(response->secret_name)});
 }
 
 void ClusterServiceUnbind(Invocation& in) {
@@ -318,25 +325,23 @@ void ClusterServiceUnbind(Invocation& in) {
   if (!in.dedicated) {
     if (MaybeError err =
             in.endpoint.UnbindServiceFromNamespace(cluster, namespace_name, instance)) {
-      FailWithError(err->message, ui);
+      FailWithError(*err, ui);
     }
     ui.Ok();
     return;
   }
 
   RefuseOptionLikeInstance(instance, ui);
-  model::ServiceUnbindResponse response;
-  if (MaybeError err = in.endpoint.UnbindDedicatedServiceFromNamespace(cluster, namespace_name,
-                                                                       instance, &response)) {
-    FailWithError(err->message, ui);
-  }
-  if (!response.service_key_should_be_deleted) {
+  auto response =
+      in.endpoint.UnbindDedicatedServiceFromNamespace(cluster, namespace_name, instance);
+  if (!response) FailWithError(response.error(), ui);
+  if (!response->service_key_should_be_deleted) {
     ui.Ok();
     ui.Say("%s", {i18n::T("The service key was not deleted as it is bound to another namespace.")});
     return;
   }
   DeletedKey deleted =
-      dedicatedCorvelCliKeyDelete(Commander(in), response.service_key_guid, instance);
+      dedicatedCorvelCliKeyDelete(Commander(in), response->service_key_guid, instance);
   if (!deleted.error.empty()) FailWithError(deleted.error, ui);
   ui.Say("%s", {deleted.message});
   ui.Ok();

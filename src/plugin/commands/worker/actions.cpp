@@ -37,7 +37,7 @@ void ActOnWorkers(Invocation& in, const char* question_one, const char* question
   ConfirmOperation(Sprintf("%s %s", {question, IDList(ids)}), in.c, ui);
   for (const std::string& id : ids) {
     ui.Say(progress, {id});
-    if (MaybeError err = act(cluster, id)) FailWithError(err->message, ui);
+    if (MaybeError err = act(cluster, id)) FailWithError(*err, ui);
     ui.Ok();
   }
 }
@@ -74,8 +74,8 @@ void WorkerUpdate(Invocation& in) {
   // The question names the target version, which only the worker knows; with -f nothing is
   // asked, so nothing is read either.
   if (!in.Get(flag::kForce)) {
-    model::Worker first;
-    if (MaybeError err = in.endpoint.GetWorker(ids[0], &first)) FailWithError(err->message, ui);
+    auto first = in.endpoint.GetWorker(ids[0]);
+    if (!first) FailWithError(first.error(), ui);
     std::string question = i18n::T(
         "Updating the worker node version can cause downtime for your apps and services. "
         "During the update, all pods might be rescheduled onto other worker nodes and data is "
@@ -86,7 +86,7 @@ void WorkerUpdate(Invocation& in) {
         "Are you sure you want to update your worker node {{.WorkerIDs}} to "
         "{{.TargetVersion}}?",
         {{"WorkerIDs", IDList(ids)},
-         {"TargetVersion", first.target_version},
+         {"TargetVersion", first->target_version},
          {"WorkerReleaseNotesURL", WorkerUpdateLink()}});
     ConfirmOperation(question, in.c, ui);
   }
@@ -96,7 +96,7 @@ void WorkerUpdate(Invocation& in) {
   for (const std::string& id : ids) {
     ui.Say("Updating worker %v...", {EntityNameColor(id)});
     if (MaybeError err = in.endpoint.UpdateClusterWorker(cluster, id, model::kWorkerUpdate)) {
-      FailWithError(err->message, ui);
+      FailWithError(*err, ui);
     }
     ui.Ok();
   }

@@ -78,7 +78,7 @@ void WorkerAdd(Invocation& in) {
   sdk::trace::Log({"Adding workers", encoded, "to cluster", cluster});
 
   if (MaybeError err = in.endpoint.AddClusterWorkers(cluster, config)) {
-    FailWithError(err->message, ui);
+    FailWithError(*err, ui);
   }
   ui.Ok();
 }

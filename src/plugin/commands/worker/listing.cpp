@@ -51,12 +51,10 @@ void Workers(Invocation& in) {
   if (args.empty()) FailWithUsage(in.c, ui);
   const std::string& cluster = args.back();
 
-  model::Workers workers;
-  if (MaybeError err = in.endpoint.GetClusterWorkers(cluster, &workers)) {
-    FailWithError(err->message, ui);
-  }
+  auto workers = in.endpoint.GetClusterWorkers(cluster);
+  if (!workers) FailWithError(workers.error(), ui);
   if (in.json) {
-    WriteJSONText(model::EncodeListText(workers, model::kWorkerFields, "    "), ui);
+    WriteJSONText(model::EncodeListText(*workers, model::kWorkerFields, "    "), ui);
     return;
   }
 
@@ -66,7 +64,7 @@ void Workers(Invocation& in) {
   std::string target_version;
   bool outdated = false;
   bool failed = false;
-  for (const model::Worker& w : workers) {
+  for (const model::Worker& w : *workers) {
     std::string version = w.worker_version;
     if (IsOutdated(w)) {
       version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
@@ -103,8 +101,9 @@ void WorkerGet(Invocation& in) {
   const std::string& id = args[0];
 
   if (!in.json) ui.Say("Retrieving worker %s...", {EntityNameColor(id)});
-  model::Worker w;
-  if (MaybeError err = in.endpoint.GetWorker(id, &w)) FailWithError(err->message, ui);
+  auto fetched = in.endpoint.GetWorker(id);
+  if (!fetched) FailWithError(fetched.error(), ui);
+  const model::Worker& w = *fetched;
   if (in.json) {
     WriteJSON(model::ToJSON(w), ui);
     return;

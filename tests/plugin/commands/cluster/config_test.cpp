@@ -17,9 +17,8 @@ namespace {
 
 // The line, or "error: " and the error's text.
 std::string Line(const std::string& path, const std::string& os, bool shell) {
-  std::string line;
-  MaybeError err = KubeconfigLine(path, os, shell, &line);
-  return err ? "error: " + err->message : line;
+  auto line = KubeconfigLine(path, os, shell);
+  return !line ? "error: " + line.error().message : *line;
 }
 
 TEST(KubeconfigLine, WindowsAndPosixForms) {
