@@ -83,7 +83,9 @@ TEST(CommandRows, TheApplicationTakesEveryRowInNameOrderAndLeavesTheTableAlone) 
     EXPECT_EQ(c.description, by_name[i]->command.description);
     EXPECT_EQ(c.flags.size(), by_name[i]->command.flags.size()) << c.name;
     EXPECT_EQ(c.category, "");
-    if (i > 0) EXPECT_LT(app.commands[i - 1].command.name, c.name);
+    if (i > 0) {
+      EXPECT_LT(app.commands[i - 1].command.name, c.name);
+    }
   }
   EXPECT_EQ(models::CommandRows().front().command.name, "api");
   EXPECT_EQ(models::CommandRows().back().command.name, "alb-configure");

@@ -175,12 +175,8 @@ TEST_F(OstrelEndpointTest, TheTracedRequestIsTheRequestSent) {
   };
   model::ClusterWebhook webhook{"", "slack", "https://hooks.test/x", "Warning"};
   std::vector<Case> cases = {
-      {"GET",
-       [](OstrelEndpoint& e) {
-         model::Clusters clusters;
-         return e.GetAllClusters(&clusters);
-       },
-       "GET", "/v1/clusters", ""},
+      {"GET", [](OstrelEndpoint& e) { return e.GetAllClusters().takeError(); }, "GET",
+       "/v1/clusters", ""},
       {"POST with a body",
        [&webhook](OstrelEndpoint& e) { return e.RegisterWebhook("c1", webhook); }, "POST",
        "/v1/clusters/c1/webhooks",
