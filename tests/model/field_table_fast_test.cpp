@@ -67,12 +67,21 @@ constexpr bool RowsAsDeclared() {
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     const Field& f = kSampleMembers[i];
     if (f.kind != kinds[i]) return false;
-    if ((f.list_size != nullptr) != (f.kind == FieldKind::kRecordList)) return false;
   }
   return kSampleMembers[5].table == &kInnerFields && kSampleMembers[7].table == &kBaseFields &&
          kSampleMembers[3].empty == Empty::kArray && kSampleMembers[8].empty == Empty::kOmit;
 }
 static_assert(RowsAsDeclared());
+
+// The sanitizer build cannot compare function addresses while compiling, so the list
+// helpers are checked as the test runs.
+TEST(FieldTableRows, OnlyListsOfRecordsHaveListHelpers) {
+  for (const Field& f : kSampleMembers) {
+    EXPECT_EQ(f.list_size != nullptr, f.kind == FieldKind::kRecordList) << f.key;
+    EXPECT_EQ(f.list_resize != nullptr, f.kind == FieldKind::kRecordList) << f.key;
+    EXPECT_EQ(f.list_item != nullptr, f.kind == FieldKind::kRecordList) << f.key;
+  }
+}
 
 std::string EncodeSamples(const std::vector<Sample>& list) {
   Json j = Json::array();
