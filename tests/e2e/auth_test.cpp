@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 
 namespace tq::test {
 namespace {
@@ -35,13 +36,6 @@ std::string APITable(const std::string& endpoint, const std::string& version,
          "API Version:           " + version + "   \n" +   //
          "Skip SSL Validation:   " + skip + "   \n" +      //
          "Region:                " + region + "   \n";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class AuthCommands : public ::testing::Test {

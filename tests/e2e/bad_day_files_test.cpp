@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 
 namespace tq::test {
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 // The staging platform's API: region-set there does not re-target the production endpoint.
 const char kStagingAPI[] = "https://api.stage1.cloud.nuvari.com";
 constexpr int kNobody = 65534;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

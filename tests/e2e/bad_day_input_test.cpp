@@ -10,16 +10,10 @@
 #include <string>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 
 namespace tq::test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class BadDayInput : public ::testing::Test {
  protected:
@@ -192,14 +186,14 @@ TEST_F(BadDayInput, TheParsersMessagesShowTerminalControlsHarmlessly) {
 }
 
 TEST_F(BadDayInput, AnEndpointThatIsNotUTF8IsRefusedInPlainWords) {
-  const std::string before = Slurp(session_.PluginConfigPath());
+  const std::string before = ReadFile(session_.PluginConfigPath());
   ProcessResult r = session_.Run({"init", "--host", "http://127.0.0.1:1/\xff", "--insecure", "-s"});
   EXPECT_EQ(r.out,
             "Using user provided API endpoint: http://127.0.0.1:1/\xff\n"
             "FAILED\nThe endpoint is not valid UTF-8: \"http://127.0.0.1:1/\\ufffd\"\n\n\n");
   EXPECT_EQ(r.out.find("json.exception"), std::string::npos);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(Slurp(session_.PluginConfigPath()), before);
+  EXPECT_EQ(ReadFile(session_.PluginConfigPath()), before);
 
   // The same text as a settings override reaches the same check.
   r = session_.Run({"clusters", "-s"},

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 #include "tests/support/zip_writer.h"
 
 namespace tq::test {
@@ -30,13 +31,6 @@ unsigned Mode(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Every path below `dir`, relative and sorted; empty when it does not exist.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 #include "tests/support/zip_writer.h"
 
 namespace tq::test {
@@ -30,35 +31,9 @@ std::vector<std::string> Tree(const std::string& dir) {
   return out;
 }
 
-// Makes `path` look last changed `seconds` ago.
-void Age(const std::string& path, int seconds) {
-  struct timeval times[2];
-  ::gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// The shells that evaluate the line: bash and dash always, zsh where it is installed.
-std::vector<std::string> Shells() {
-  std::vector<std::string> shells = {"bash", "dash"};
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
-      shells.push_back("zsh");
-      break;
-    }
-    start = end + 1;
-  }
-  return shells;
 }
 
 class ClusterConfigBadDay : public ::testing::Test {

@@ -8,17 +8,11 @@
 #include <sstream>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 #include "tests/support/http_server.h"
 
 namespace tq::test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HostileAnswers : public ::testing::Test {
  protected:
@@ -35,8 +29,8 @@ class HostileAnswers : public ::testing::Test {
   }
 
   std::vector<std::string> Files() const {
-    return {Slurp(session_.PluginConfigPath()), Slurp(session_.HostConfigPath()),
-            Slurp(session_.CFConfigPath())};
+    return {ReadFile(session_.PluginConfigPath()), ReadFile(session_.HostConfigPath()),
+            ReadFile(session_.CFConfigPath())};
   }
 
   EmulatorSession session_;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 
 namespace tq::test {
 namespace {
@@ -25,13 +26,6 @@ std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Why a bind mount in a private mount namespace cannot be made here; "" when it can.

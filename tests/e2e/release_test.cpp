@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 
 namespace tq::test {
 namespace {
@@ -23,13 +24,6 @@ const char kEmptyListing[] =
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class Release : public ::testing::Test {

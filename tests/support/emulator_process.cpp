@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -27,13 +28,6 @@ namespace tq::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Reads from `fd` until `lines` line ends arrived, the stream ended or the deadline passed.
 std::string ReadLines(int fd, int lines, std::chrono::seconds limit) {

@@ -16,6 +16,7 @@
 #include "sdk/trace/trace.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/fake_http.h"
+#include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/zip_writer.h"
 
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 using test::MakeZip;
 using test::ZipEntry;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -322,13 +318,7 @@ TEST_F(KubeConfigStorage, TemporariesHaveUniqueNames) {
   }
 }
 
-void Age(const std::string& path, int seconds) {
-  struct timeval times[2];
-  ::gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
-}
+using test::Age;
 
 TEST_F(KubeConfigStorage, LeftoversOlderThanAMinuteAreSweptByTheNextRun) {
   // What interrupted runs leave, and what is not theirs.

@@ -9,6 +9,7 @@
 
 #include "plugin/commands/cluster/cluster.h"
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/zip_writer.h"
 
@@ -56,22 +57,7 @@ TEST(KubeconfigLine, WindowsAndPosixForms) {
   EXPECT_EQ(BuildOS(), "linux");
 }
 
-// The shells that evaluate the line: bash and dash always, zsh where it is installed.
-std::vector<std::string> Shells() {
-  std::vector<std::string> shells = {"bash", "dash"};
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
-      shells.push_back("zsh");
-      break;
-    }
-    start = end + 1;
-  }
-  return shells;
-}
+using test::Shells;
 
 // Paths with characters a shell treats specially, as a hostile archive or an odd home
 // directory gives them.
