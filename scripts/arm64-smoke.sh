@@ -17,12 +17,8 @@ generator=()
 if command -v ninja >/dev/null && ! grep -qs '^CMAKE_GENERATOR:INTERNAL=' build-arm64/CMakeCache.txt; then
   generator=(-G Ninja)
 fi
-# With ccache, objects compiled file by file are shared with build-release-arm64.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_UNITY_BUILD=OFF)
-fi
-cmake -S . -B build-arm64 "${generator[@]}" "${launcher[@]}" \
+# A unity build, as ./build: file by file through ccache took twice the time on a cold cache.
+cmake -S . -B build-arm64 "${generator[@]}" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
   -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF >/dev/null
 cmake --build build-arm64 --parallel "$(nproc)" --target tessaro

@@ -22,7 +22,7 @@ fi
 bash scripts/setup-arm64.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-# With ccache, objects compiled file by file are shared with ./build and build-arm64.
+# With ccache, objects compiled file by file are shared from one release build to the next.
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_UNITY_BUILD=OFF)

@@ -14,10 +14,6 @@ std::string WithoutIncident(const std::string& out) {
   return std::regex_replace(out, std::regex("Incident ID: [0-9a-f-]{36}"), "Incident ID: X");
 }
 
-bool IsUsage(const ProcessResult& r, const std::string& before = "") {
-  return r.out.rfind(before + "FAILED\nIncorrect Usage.\n\nNAME:\n", 0) == 0 && r.exit_status == 1;
-}
-
 class AlbCommands : public ::testing::Test {
  protected:
   void SetUp() override {

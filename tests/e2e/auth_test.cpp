@@ -26,7 +26,6 @@ const char kRegions[] =
 const char kChoice[] =
     "Choose a region:\n1. ap-south\n2. eu-de\n3. eu-gb\n4. us-east\n5. us-south\nEnter a number> ";
 // The staging platform's API: a hand-made init there is not re-targeted by region-set.
-const char kStagingAPI[] = "https://api.stage1.cloud.nuvari.com";
 
 // The `api` table for these values.
 std::string APITable(const std::string& endpoint, const std::string& version,

@@ -18,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The staging platform's API: region-set there does not re-target the production endpoint.
-const char kStagingAPI[] = "https://api.stage1.cloud.nuvari.com";
 constexpr int kNobody = 65534;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // Every path at and below `root` with its kind, permission bits and content or link target.
 std::map<std::string, std::string> Snapshot(const std::string& root) {

@@ -27,22 +27,6 @@ constexpr char kStorageQuestion[] =
     "recovered. If no, you can delete the persistent storage later in your Nuvari Cloud "
     "infrastructure account. (Y/N)> ";
 
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
-// Every path below `dir`, relative and sorted; empty when it does not exist.
-std::vector<std::string> Tree(const std::string& dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    out.push_back(fs::relative(it->path(), dir).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class ClusterChanges : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -21,21 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every path below `dir`, relative and sorted; empty when it does not exist.
-std::vector<std::string> Tree(const std::string& dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    out.push_back(fs::relative(it->path(), dir).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 class ClusterConfigBadDay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -230,8 +215,8 @@ TEST_F(ClusterConfigBadDay, InterruptedRunsLeaveWhatTheNextRunsSweepOnceAMinuteO
   EXPECT_EQ(Tree(base_ + "/c1"), stored_c1);
 
   // Older leftovers of other interrupted runs.
-  WriteText(base_ + "/kubeConfig-4711.zip", "zip");
-  WriteText(base_ + "/.kubeConfig-unpack-AbCdEf/previous/k.yml", "k");
+  WriteFile(base_ + "/kubeConfig-4711.zip", "zip");
+  WriteFile(base_ + "/.kubeConfig-unpack-AbCdEf/previous/k.yml", "k");
   Age(base_ + "/kubeConfig-4711.zip", 120);
   Age(base_ + "/.kubeConfig-unpack-AbCdEf", 120);
 

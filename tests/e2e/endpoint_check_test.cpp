@@ -15,8 +15,6 @@ namespace tq::test {
 namespace {
 
 const std::string kUnreachable = "FAILED\nThe endpoint could not be accessed. Try again later.\n";
-const std::string kEmptyListing =
-    "OK\nName   ID   State   Created   Workers   Datacenter   Version   \n";
 
 class EndpointCheck : public ::testing::Test {
  protected:

@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kEmptyListing[] =
-    "OK\nName   ID   State   Created   Workers   Datacenter   Version   \n";
-
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";

@@ -20,9 +20,6 @@ std::string SecondsAgo(long seconds) {
   return text;
 }
 
-const char kEmptyListing[] =
-    "OK\nName   ID   State   Created   Workers   Datacenter   Version   \n";
-
 class RunSequence : public ::testing::Test {
  protected:
   Json Settings() const { return EmulatorSession::ReadJSONFile(session_.PluginConfigPath()); }

@@ -55,7 +55,6 @@ show)
 esac
 )sh";
 
-const char kCluster[] = "cluster-00001";
 const char kGuidA[] = "aaaaaaaa-1111-2222-3333-444444444444";
 const char kGuidB[] = "bbbbbbbb-1111-2222-3333-444444444444";
 

@@ -12,8 +12,6 @@
 namespace tq::test {
 namespace {
 
-const char kCluster[] = "cluster-00001";
-
 // The incident identifier is a fresh UUID on every error.
 std::string MaskIncident(const std::string& out) {
   return std::regex_replace(out, std::regex("Incident ID: [0-9a-f-]+\n"), "Incident ID: <id>\n");

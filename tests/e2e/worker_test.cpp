@@ -31,10 +31,6 @@ std::string Line(const std::vector<std::string>& cells, const std::vector<size_t
   return line + "\n";
 }
 
-bool IsUsage(const ProcessResult& r) {
-  return r.out.rfind("FAILED\nIncorrect Usage.\n\nNAME:\n", 0) == 0 && r.exit_status == 1;
-}
-
 class WorkerCommands : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,24 +9,16 @@
 
 #include "emulator/tokens.h"
 #include "tests/emulator/emulator_in_process.h"
+#include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
 
 namespace tq::emulator {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path) << text;
-}
 
 std::vector<std::string> Keys(const Json& object) {
   std::vector<std::string> keys;
@@ -51,7 +43,7 @@ class LoginTest : public EmulatorTest {
   }
 
   Json File(const std::string& relative) {
-    return Json::parse(ReadText(home_ + "/.corvel/" + relative));
+    return Json::parse(ReadFile(home_ + "/.corvel/" + relative));
   }
 
   std::string home_;
@@ -123,7 +115,7 @@ TEST_F(LoginTest, WritesTheHostFilesWithTheirKeys) {
   EXPECT_EQ(settings["api-manual-init"], "true");
   std::vector<std::string> keys = Keys(settings);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  EXPECT_EQ(ReadText(settings_path).substr(0, 4), "{\n  ");
+  EXPECT_EQ(ReadFile(settings_path).substr(0, 4), "{\n  ");
 
   struct stat st;
   ASSERT_EQ(::stat((home_ + "/.corvel/config.json").c_str(), &st), 0);
@@ -131,9 +123,9 @@ TEST_F(LoginTest, WritesTheHostFilesWithTheirKeys) {
 }
 
 TEST_F(LoginTest, KeepsTheOtherSettingsOfExistingFiles) {
-  WriteText(home_ + "/.corvel/config.json",
+  WriteFile(home_ + "/.corvel/config.json",
             R"({"Locale": "de_DE", "Trace": "true", "IAMToken": "old", "Extra": 1})");
-  WriteText(home_ + "/.corvel/plugins/tessaro/config.json",
+  WriteFile(home_ + "/.corvel/plugins/tessaro/config.json",
             R"({"region": "eu-de", "user-messages": "[]"})");
   LoginOptions options;
   options.region = "eu-gb";
@@ -150,11 +142,11 @@ TEST_F(LoginTest, KeepsTheOtherSettingsOfExistingFiles) {
 }
 
 TEST_F(LoginTest, RefusesToOverwriteAFileItCannotRead) {
-  WriteText(home_ + "/.corvel/config.json", "{not json");
+  WriteFile(home_ + "/.corvel/config.json", "{not json");
   MaybeError err = DoLogin();
   ASSERT_NE(err, std::nullopt);
   EXPECT_NE(err->message.find("left unchanged"), std::string::npos);
-  EXPECT_EQ(ReadText(home_ + "/.corvel/config.json"), "{not json");
+  EXPECT_EQ(ReadFile(home_ + "/.corvel/config.json"), "{not json");
 }
 
 TEST_F(LoginTest, FailsClearlyOnBadInput) {

@@ -10,10 +10,13 @@
 #include <sstream>
 
 #include "tests/emulator/emulator_in_process.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace tq::emulator {
 namespace {
+
+using test::ReadFile;
 
 std::string Binary() {
   const char* dir = std::getenv("TQ_BINARY_DIR");
@@ -121,13 +124,6 @@ TEST(EmulatorMainTest, TLSPrintsTheAuthorityOnTheSecondLine) {
   EXPECT_EQ(emulator.Terminate(), 0);
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Requests are logged only when asked, so a terminal running the emulator stays readable;
 // --quiet also leaves out the greeting.
 TEST(EmulatorMainTest, LogsRequestsOnlyWithVerbose) {
@@ -148,7 +144,7 @@ TEST(EmulatorMainTest, LogsRequestsOnlyWithVerbose) {
     auto regions = client.Get("/v1/regions");
     ASSERT_TRUE(regions);
     EXPECT_EQ(emulator.Terminate(), 0);
-    std::string err = ReadText(err_file);
+    std::string err = ReadFile(err_file);
     EXPECT_EQ(err.find("tessaro-emulator: serving " + url) != std::string::npos, c.greeting) << err;
     EXPECT_EQ(err.find("GET /v1/regions 200\n") != std::string::npos, c.requests) << err;
   }

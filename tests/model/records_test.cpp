@@ -28,7 +28,8 @@ namespace {
 template <typename R>
 std::string RoundTrip(const std::string& text) {
   R record;
-  if (MaybeError err = FromJSON(Json::parse(text), &record)) return "error: " + err->message;
+  // Qualified: a test file's own FromJSON for its sample record must not hide these.
+  if (MaybeError err = model::FromJSON(Json::parse(text), &record)) return "error: " + err->message;
   return EncodeJSON(ToJSON(record));
 }
 

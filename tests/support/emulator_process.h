@@ -125,4 +125,18 @@ class EmulatorSession {
 /// "$TQ_BINARY_DIR/" + `name`.
 std::string BuiltProgram(const std::string& name);
 
+/// What `clusters` prints when there is none.
+inline constexpr char kEmptyListing[] =
+    "OK\nName   ID   State   Created   Workers   Datacenter   Version   \n";
+/// The first cluster the emulator seeds.
+inline constexpr char kCluster[] = "cluster-00001";
+/// The staging API endpoint the host's region settings name.
+inline constexpr char kStagingAPI[] = "https://api.stage1.cloud.nuvari.com";
+
+/// True when the run failed with "Incorrect Usage." and the command's help, after the
+/// text `before`.
+inline bool IsUsage(const ProcessResult& r, const std::string& before = "") {
+  return r.out.rfind(before + "FAILED\nIncorrect Usage.\n\nNAME:\n", 0) == 0 && r.exit_status == 1;
+}
+
 }  // namespace tq::test

@@ -9,6 +9,17 @@ namespace tq::test {
 /// The whole content of `path`, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+/// Writes `text` to `path` byte for byte, making its missing directories first; a path that
+/// cannot be written is left as it is (the test's own checks then show it).
+void WriteFile(const std::string& path, const std::string& text);
+
+/// The permission bits (with set-id and sticky bits) of `path` itself, not of a link's
+/// target; 0 when it does not exist.
+unsigned Mode(const std::string& path);
+
+/// Every path below `dir`, relative and sorted; empty when it does not exist.
+std::vector<std::string> Tree(const std::string& dir);
+
 /// Makes `path` (not a link's target) look last changed `seconds` ago; fails the test when
 /// it cannot.
 void Age(const std::string& path, int seconds);

@@ -9,10 +9,6 @@
 namespace tq::plugin::commands::alb {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
 using AlbCommands = test::CommandTest;
 
 TEST_F(AlbCommands, AlbTypesAsTableSilentAndJSON) {
@@ -38,12 +34,12 @@ TEST_F(AlbCommands, AlbsListsTheClusterOfTheFlag) {
                 "public-c1-alb1    true    enabled   public    169.1.1.1   \n"
                 "private-c1-alb1   false   -         private   -   \n");
   Result r = Run({"albs", "--cluster", "c 1", "--json"});
-  EXPECT_TRUE(StartsWith(r.out, "[\n    {\n        \"albID\": \"public-c1-alb1\",")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("[\n    {\n        \"albID\": \"public-c1-alb1\",")) << r.out;
 
   r = Run({"albs"});
   EXPECT_EQ(r.out, "FAILED\nParameter --cluster is required\n\n");
   r = Run({"albs", "--cluster", "  "});
-  EXPECT_TRUE(StartsWith(r.out, "FAILED\nIncorrect Usage.\n\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("FAILED\nIncorrect Usage.\n\n")) << r.out;
 }
 
 TEST_F(AlbCommands, AlbGetDetailsJSONAndIDsThatAreNotALBs) {
@@ -56,11 +52,11 @@ TEST_F(AlbCommands, AlbGetDetailsJSONAndIDsThatAreNotALBs) {
             "ALB ID:\t\t\tprivate-c1-alb1\nCluster ID:\t\tc1\nType:\t\t\tprivate\n"
             "Status:\t\t\tdisabled\nEnabled:\t\tfalse\nALB IP\t\t\t-\nReplicas\t\t2\n");
   Result r = Run({"alb-get", "--albID", "private-c1-alb1", "--json"});
-  EXPECT_TRUE(StartsWith(r.out, "{\n    \"albID\": \"private-c1-alb1\",")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("{\n    \"albID\": \"private-c1-alb1\",")) << r.out;
 
   for (const char* id : {"public-c1", "public-c1-ALB1", "   "}) {
     r = Run({"alb-get", "--albID", id});
-    EXPECT_TRUE(StartsWith(r.out, "FAILED\nIncorrect Usage.\n\n")) << id << r.out;
+    EXPECT_TRUE(r.out.starts_with("FAILED\nIncorrect Usage.\n\n")) << id << r.out;
   }
   EXPECT_EQ(Run({"alb-get"}).out, "FAILED\nParameter --albID is required\n\n");
 
@@ -94,7 +90,7 @@ TEST_F(AlbCommands, AlbConfigureNeedsExactlyOneOfEnableAndDisable) {
         std::vector<std::string>{"alb-configure", "--albID", "x-alb1", "--enable", "--disable"},
         std::vector<std::string>{"alb-configure", "--albID", "nope", "--enable"}}) {
     Result r = Run(args);
-    EXPECT_TRUE(StartsWith(r.out, "Configuring ALB...\nFAILED\nIncorrect Usage.\n\n")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("Configuring ALB...\nFAILED\nIncorrect Usage.\n\n")) << r.out;
     EXPECT_TRUE(r.failed);
   }
   EXPECT_TRUE(http.requests.empty());

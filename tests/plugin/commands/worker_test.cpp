@@ -38,10 +38,6 @@ const char kIncident[] =
     R"({"incidentID":"i-7","code":"E0008","description":"The worker could not be found.",)"
     R"("type":"BadRequest"})";
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
 class WorkerCommands : public test::CommandTest {
  protected:
   // The bodies sent, in order.
@@ -81,11 +77,11 @@ TEST_F(WorkerCommands, WorkersSilentAndJSON) {
   Result r = Run({"workers", "c1", "-s"});
   EXPECT_EQ(r.out, std::string(33, ' ') + "\nw1   -   -   -   normal   -   1.9.7   \n");
   r = Run({"workers", "--json", "c1"});
-  EXPECT_TRUE(StartsWith(r.out, "[\n    {\n        \"id\": \"w1\",")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("[\n    {\n        \"id\": \"w1\",")) << r.out;
   EXPECT_EQ(r.out.back(), ']');
 
   r = Run({"workers"});
-  EXPECT_TRUE(StartsWith(r.out, "FAILED\nIncorrect Usage.\n\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("FAILED\nIncorrect Usage.\n\n")) << r.out;
   EXPECT_TRUE(r.failed);
 }
 
@@ -113,7 +109,7 @@ TEST_F(WorkerCommands, WorkerGetShowsDetailsTheUpdateNoteAndTheError) {
 TEST_F(WorkerCommands, ActionsNeedAClusterAndAWorkerBeforeAsking) {
   for (const char* command : {"worker-rm", "worker-reboot", "worker-reload", "worker-update"}) {
     Result r = Run({command, "c1"}, "y\n");
-    EXPECT_TRUE(StartsWith(r.out, "FAILED\nIncorrect Usage.\n\n")) << command << r.out;
+    EXPECT_TRUE(r.out.starts_with("FAILED\nIncorrect Usage.\n\n")) << command << r.out;
     EXPECT_TRUE(r.failed);
   }
   EXPECT_TRUE(http.requests.empty());
@@ -250,11 +246,11 @@ TEST_F(WorkerAdd, FailuresBeforeAnyRequest) {
   EXPECT_TRUE(r.failed);
 
   r = Run({"worker-add", "--workers", "2"});
-  EXPECT_TRUE(StartsWith(r.out, "Cluster name or id is required.\nFAILED\nIncorrect Usage.\n\n"))
+  EXPECT_TRUE(r.out.starts_with("Cluster name or id is required.\nFAILED\nIncorrect Usage.\n\n"))
       << r.out;
 
   r = Run({"worker-add", "--file", ::testing::TempDir() + "no-such-file.yml"});
-  EXPECT_TRUE(StartsWith(r.out, "FAILED\nopen ")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("FAILED\nopen ")) << r.out;
 
   r = Run({"worker-add", "--file", File("workerNum: many\n")});
   EXPECT_EQ(r.out,

@@ -6,19 +6,10 @@
 #include "plugin/i18n/locale.h"
 #include "sdk/i18n/asset.h"
 #include "sdk/i18n/store.h"
+#include "tests/plugin/i18n/fixed_detector.h"
 
 namespace tq::plugin::i18n {
 namespace {
-
-class FixedDetector : public detection::Detector {
- public:
-  explicit FixedDetector(std::string locale) : locale_(std::move(locale)) {}
-  std::string DetectLocale() override { return locale_; }
-  std::string DetectLanguage() override { return locale_.substr(0, locale_.find('-')); }
-
- private:
-  std::string locale_;
-};
 
 const char kDefaultWorkers[] =
     "Number of workers was not specified. Using default: {{.DefaultWorkerNum}}";

@@ -2,27 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/plugin/i18n/fixed_detector.h"
+
 namespace tq::plugin::i18n {
 namespace {
 
-class FixedDetector : public detection::Detector {
- public:
-  explicit FixedDetector(std::string locale) : locale_(std::move(locale)) {}
-  std::string DetectLocale() override { return locale_; }
-  std::string DetectLanguage() override { return locale_.substr(0, locale_.find('-')); }
-
- private:
-  std::string locale_;
-};
-
 TEST(PluginLocaleTest, ChoosesFromTheOperatingSystemWithoutAHostLocale) {
   const std::pair<std::string, std::string> cases[] = {
-      {"de-AT", "de_DE"},                        // no exact match, not Chinese: the language rule
-      {"de-DE", "de_DE"},   {"ja-JP", "ja_JA"},  // "ja_jp" is not in the list, "ja" gives its first
-                                                 // entry
-      {"zh-TW", "zh_Hant"}, {"zh-HK", "zh_Hant"}, {"zh-SG", "zh_Hans"}, {"zh-CN", "zh_Hans"},
-      {"zh", "zh_Hans"},    {"pt-PT", "pt_BR"},   {"EN-us", "en_US"},   {"en-GB", "en_US"},
-      {"ko", "ko_KR"},      {"xx-YY", "en_US"},   {"", "en_US"},  // undetectable
+      {"de-AT", "de_DE"},  // no exact match, not Chinese: the language rule
+      {"de-DE", "de_DE"},
+      {"ja-JP", "ja_JA"},  // "ja_jp" is not in the list, "ja" gives its first
+                           // entry
+      {"zh-TW", "zh_Hant"},
+      {"zh-HK", "zh_Hant"},
+      {"zh-SG", "zh_Hans"},
+      {"zh-CN", "zh_Hans"},
+      {"zh", "zh_Hans"},
+      {"pt-PT", "pt_BR"},
+      {"EN-us", "en_US"},
+      {"en-GB", "en_US"},
+      {"ko", "ko_KR"},
+      {"xx-YY", "en_US"},
+      {"", "en_US"},  // undetectable
   };
   for (const auto& [detected, want] : cases) {
     FixedDetector detector(detected);

@@ -23,37 +23,21 @@
 namespace tq::plugin::resources {
 namespace {
 
+using test::Mode;
+using test::Tree;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
 using test::MakeZip;
 using test::ZipEntry;
 
 using test::ReadFile;
 
-void WriteFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
 // The stored configuration's path goes to `*path`; the error comes back.
 MaybeError Stored(Expected<std::string> stored, std::string* path) {
   if (!stored) return stored.error();
   *path = *stored;
   return std::nullopt;
-}
-
-// Every path below `dir`, relative and sorted.
-std::vector<std::string> Tree(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    out.push_back(fs::relative(e.path(), dir).string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 std::string ConfigArchive(const std::string& yml = "kube-config-c1.yml",

@@ -8,19 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration {
 namespace {
 
-namespace fs = std::filesystem;
+using test::ReadFile;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
@@ -48,7 +44,7 @@ TEST_F(AtomicFileTest, WritesNewFileOwnerOnlyAndReplacesOldContent) {
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_FALSE(WriteFileAtomic(path_, "second", 0600));
-  EXPECT_EQ(Slurp(path_), "second");
+  EXPECT_EQ(ReadFile(path_), "second");
   EXPECT_EQ(EntryCount(), 1u);
 }
 
@@ -67,7 +63,7 @@ TEST_F(AtomicFileTest, FollowsSymbolicLink) {
   fs::create_symlink(real, path_);
   ASSERT_FALSE(WriteFileAtomic(path_, "new", 0600));
   EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(Slurp(real), "new");
+  EXPECT_EQ(ReadFile(real), "new");
 }
 
 TEST_F(AtomicFileTest, FailedStepLeavesOldFileIntactAndNoTemporary) {
@@ -82,7 +78,7 @@ TEST_F(AtomicFileTest, FailedStepLeavesOldFileIntactAndNoTemporary) {
     auto err = WriteFileAtomic(path_, "{\"IAMToken\": \"new\"}", 0600);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message, "no space left on device");
-    EXPECT_EQ(Slurp(path_), "{\"IAMToken\": \"old\"}");
+    EXPECT_EQ(ReadFile(path_), "{\"IAMToken\": \"old\"}");
     EXPECT_EQ(EntryCount(), 1u);
   }
 }
@@ -100,7 +96,7 @@ TEST_F(AtomicFileTest, KilledDuringWriteLeavesOldFileWhole) {
         WriteFileAtomic(path_, std::string(1 << 20, 'x'), 0600);
       },
       ::testing::ExitedWithCode(7), "");
-  EXPECT_EQ(Slurp(path_), "old content");
+  EXPECT_EQ(ReadFile(path_), "old content");
 }
 
 TEST_F(AtomicFileTest, TargetThatIsADirectoryFailsWithoutLeftovers) {

@@ -13,24 +13,16 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
 
+using test::Mode;
+using test::ReadFile;
+
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-unsigned Mode(const fs::path& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 class PluginConfigTest : public ::testing::Test {
  protected:
@@ -58,7 +50,7 @@ TEST_F(PluginConfigTest, FirstUseCreatesEmptyObjectOwnerOnly) {
   auto store = NewPluginConfig(dir_);
   EXPECT_FALSE(fs::exists(file_));  // nothing read at construction
   EXPECT_FALSE(store->Get("region").has_value());
-  EXPECT_EQ(Slurp(file_), "{}");
+  EXPECT_EQ(ReadFile(file_), "{}");
   EXPECT_EQ(Mode(file_), 0600u);
   EXPECT_EQ(Mode(dir_), 0700u);
 }
@@ -69,11 +61,11 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
   std::string v;
   ASSERT_FALSE(store->GetString("api-version", &v));
   EXPECT_EQ(v, "v1");
-  EXPECT_EQ(Slurp(file_), "{\n  \"api-version\": \"v1\"\n}");
+  EXPECT_EQ(ReadFile(file_), "{\n  \"api-version\": \"v1\"\n}");
 
   ASSERT_FALSE(store->Set("user-messages", "[{\"text\":\"<b> & </b>\"}]"));
   ASSERT_FALSE(store->Set("b", Json::parse(R"({"z": 1, "a": [true, null]})")));
-  EXPECT_EQ(Slurp(file_), R"({
+  EXPECT_EQ(ReadFile(file_), R"({
   "api-version": "v1",
   "b": {
     "a": [
@@ -95,7 +87,7 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
 TEST_F(PluginConfigTest, NumbersKeepTheirFormAcrossLoadAndSave) {
   auto store = StoreWith(R"({"whole": 2, "half": 0.5, "float": 2.0, "big": 12345678901234567})");
   ASSERT_FALSE(store->Set("x", true));
-  EXPECT_EQ(Slurp(file_), R"({
+  EXPECT_EQ(ReadFile(file_), R"({
   "big": 12345678901234567,
   "float": 2,
   "half": 0.5,
@@ -341,7 +333,7 @@ TEST_F(PluginConfigTest, BadFileStopsTheCommandAndIsLeftAlone) {
     }
     EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
     EXPECT_THROW(store->Erase("region"), CommandStop);
-    EXPECT_EQ(Slurp(file_), text);
+    EXPECT_EQ(ReadFile(file_), text);
   }
 }
 
@@ -354,7 +346,7 @@ TEST_F(PluginConfigTest, SaveErrorIsReportedAndOldFileKept) {
   auto err = store->Set("region", "eu-de");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Unable to save plugin config: disk full");
-  EXPECT_EQ(Slurp(file_), R"({"region": "us-south"})");
+  EXPECT_EQ(ReadFile(file_), R"({"region": "us-south"})");
   std::string region;
   ASSERT_FALSE(store->GetString("region", &region));
   EXPECT_EQ(region, "eu-de");  // the in-memory change stays
@@ -384,7 +376,7 @@ TEST_F(PluginConfigTest, SettingTheValueTheFileHoldsWritesNothing) {
   fail = false;
   ASSERT_FALSE(store->Set("region", "eu-de"));
   EXPECT_EQ(writes, 3);
-  EXPECT_NE(Slurp(file_).find("eu-de"), std::string::npos);
+  EXPECT_NE(ReadFile(file_).find("eu-de"), std::string::npos);
 }
 
 TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
@@ -401,7 +393,7 @@ TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
     });
   }
   for (auto& th : threads) th.join();
-  Json saved = Json::parse(Slurp(file_));
+  Json saved = Json::parse(ReadFile(file_));
   EXPECT_EQ(saved, Json::parse(R"({"key-0": 9, "key-1": 9, "key-2": 9, "key-3": 9})"));
 }
 
@@ -414,7 +406,7 @@ TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
   ASSERT_FALSE(init->Set("api-tq-endpoint", "https://b.example"));
   ASSERT_FALSE(clusters->Set("user-messages", "[]"));
   ASSERT_FALSE(init->Erase("missing"));
-  EXPECT_EQ(Json::parse(Slurp(file_)),
+  EXPECT_EQ(Json::parse(ReadFile(file_)),
             Json::parse(R"({"api-tq-endpoint": "https://b.example", "user-messages": "[]"})"));
   // A writer sees what it wrote over.
   EXPECT_EQ(clusters->Get("api-tq-endpoint"), Json("https://b.example"));
@@ -428,7 +420,7 @@ TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
     });
   }
   for (auto& th : threads) th.join();
-  Json saved = Json::parse(Slurp(file_));
+  Json saved = Json::parse(ReadFile(file_));
   for (const char* prefix : {"a-", "b-"})
     for (int i = 0; i < 20; ++i) EXPECT_EQ(saved[prefix + std::to_string(i)], i);
   EXPECT_EQ(saved["api-tq-endpoint"], "https://b.example");
@@ -462,7 +454,7 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
     fs::create_directories(dir_);
     c.make();
     const auto type = fs::symlink_status(file_).type();
-    const std::string before = type == fs::file_type::regular ? Slurp(file_) : "";
+    const std::string before = type == fs::file_type::regular ? ReadFile(file_) : "";
     auto store = NewPluginConfig(dir_);
     try {
       store->Get("region");
@@ -473,7 +465,7 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
     EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
     EXPECT_EQ(fs::symlink_status(file_).type(), type);
     if (type == fs::file_type::regular) {
-      EXPECT_EQ(Slurp(file_), before);
+      EXPECT_EQ(ReadFile(file_), before);
     }
   }
 }

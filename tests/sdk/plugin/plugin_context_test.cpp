@@ -9,25 +9,17 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
 namespace cc = configuration::core_config;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 class PluginContextTest : public ::testing::Test {
  protected:
@@ -43,10 +35,10 @@ class PluginContextTest : public ::testing::Test {
     cv_path_ = home_ / ".corvel" / "config.json";
     cf_path_ = home_ / ".corvel" / ".cf" / "config.json";
     plugin_dir_ = home_ / ".corvel" / "plugins" / "tessaro";
-    Spit(cv_path_, R"({"IAMToken": "Bearer old-iam", "IAMRefreshToken": "old-iam-refresh",
+    WriteFile(cv_path_, R"({"IAMToken": "Bearer old-iam", "IAMRefreshToken": "old-iam-refresh",
       "Trace": "false", "ColorEnabled": "true", "Account": {"GUID": "acc-1", "Name": "A"},
       "CheckCLIVersionDisabled": true, "RegionID": "nuvari:yp:us-south", "Region": "us-south"})");
-    Spit(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.eu-de.example.test",
+    WriteFile(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.eu-de.example.test",
       "APIVersion": "2", "AccessToken": "bearer old-uaa", "RefreshToken": "old-uaa-refresh",
       "OrganizationFields": {"GUID": "o", "Name": "org"}})");
   }
@@ -68,8 +60,8 @@ class PluginContextTest : public ::testing::Test {
 
   // The four stored tokens, as the files hold them now.
   std::vector<std::string> StoredTokens() const {
-    Json cv = Json::parse(Slurp(cv_path_));
-    Json cf = Json::parse(Slurp(cf_path_));
+    Json cv = Json::parse(ReadFile(cv_path_));
+    Json cf = Json::parse(ReadFile(cf_path_));
     return {cv["IAMToken"], cv["IAMRefreshToken"], cf["AccessToken"], cf["RefreshToken"]};
   }
 
@@ -136,7 +128,7 @@ TEST_F(PluginContextTest, EnvironmentOverrides) {
 TEST_F(PluginContextTest, PluginConfigLivesInThePluginDirectory) {
   auto ctx = Context();
   ASSERT_FALSE(ctx->PluginConfig().Set("region", "eu-de"));
-  EXPECT_EQ(Slurp(plugin_dir_ / "config.json"), "{\n  \"region\": \"eu-de\"\n}");
+  EXPECT_EQ(ReadFile(plugin_dir_ / "config.json"), "{\n  \"region\": \"eu-de\"\n}");
 }
 
 TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
@@ -182,7 +174,7 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
       [](const cc::Reader&, const std::string&, UAATokens*) -> MaybeError {
         return MakeError("Remote server error");
       });
-  const std::string cv_before = Slurp(cv_path_), cf_before = Slurp(cf_path_);
+  const std::string cv_before = ReadFile(cv_path_), cf_before = ReadFile(cf_path_);
   std::string token = "stale";
   auto err = ctx->RefreshIAMToken(&token);
   ASSERT_TRUE(err);
@@ -192,8 +184,8 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
   err = ctx->RefreshUAAToken(&token);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Remote server error");
-  EXPECT_EQ(Slurp(cv_path_), cv_before);
-  EXPECT_EQ(Slurp(cf_path_), cf_before);
+  EXPECT_EQ(ReadFile(cv_path_), cv_before);
+  EXPECT_EQ(ReadFile(cf_path_), cf_before);
   EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
 }
 
@@ -213,7 +205,7 @@ TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
 }
 
 TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
-  Spit(cv_path_, "{\"Locale\": ");
+  WriteFile(cv_path_, "{\"Locale\": ");
   auto ctx = GetPluginContext("tessaro");
   EXPECT_EQ(ctx->PluginDirectory(), plugin_dir_.string());
   try {
@@ -224,7 +216,7 @@ TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
                                " is not valid JSON: syntax error while parsing value - unexpected "
                                "end of input; expected '[', '{', or a literal (line 1, column 12)");
   }
-  EXPECT_EQ(Slurp(cv_path_), "{\"Locale\": ");
+  EXPECT_EQ(ReadFile(cv_path_), "{\"Locale\": ");
   EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");  // the other file is fine
 }
 

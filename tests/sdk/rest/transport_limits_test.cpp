@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-HTTPRequest Get(const std::string& url) {
+HTTPRequest GetWithCredentials(const std::string& url) {
   HTTPRequest request;
   request.url = url;
   request.header.Set("Authorization", "Bearer secret");
@@ -76,7 +76,7 @@ TEST(TransportLimitsTest, RedirectToAnotherOriginIsRefusedAndSendsNothingThere) 
     origin.Start();
     HTTPClient client;
     HTTPResponse response;
-    auto err = client.Send(Get(origin.URL() + "/v1/x"), &response);
+    auto err = client.Send(GetWithCredentials(origin.URL() + "/v1/x"), &response);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->kind, ErrorKind::kGeneric);
     EXPECT_EQ(err->message, "Get \"" + origin.URL() + "/v1/x\": redirect to \"" + c.target +
@@ -99,7 +99,7 @@ TEST(TransportLimitsTest, SameOriginRedirectKeepsHeadersAndA303PostBecomesAGet) 
   });
   server.Start();
   HTTPClient client;
-  HTTPRequest request = Get(server.URL() + "/create");
+  HTTPRequest request = GetWithCredentials(server.URL() + "/create");
   request.method = "POST";
   request.body = "{\"a\":1}";
   HTTPResponse response;
@@ -119,7 +119,7 @@ TEST(TransportLimitsTest, RedirectLoopStopsAfterTen) {
   server.Start();
   HTTPClient client;
   HTTPResponse response;
-  auto err = client.Send(Get(server.URL() + "/loop"), &response);
+  auto err = client.Send(GetWithCredentials(server.URL() + "/loop"), &response);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("stopped after 10 redirects"), std::string::npos) << err->message;
   EXPECT_EQ(hops, 11);
@@ -151,7 +151,7 @@ TEST(TransportLimitsTest, AnswersLargerThanTheCapEndWithAClearError) {
     SCOPED_TRACE(path);
     HTTPResponse response;
     auto start = Clock::now();
-    auto err = client.Send(Get(server.URL() + path), &response);
+    auto err = client.Send(GetWithCredentials(server.URL() + path), &response);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message, "the answer from " + server.URL() + path + " is larger than 1 MiB");
     EXPECT_EQ(response.status_code, 200);
@@ -173,7 +173,7 @@ TEST(TransportLimitsTest, DripFedAnswerEndsAfterTheLowSpeedTime) {
   HTTPClient client(ResourceTransportOptions(std::chrono::seconds(2)));
   HTTPResponse response;
   auto start = Clock::now();
-  auto err = client.Send(Get(server.URL() + "/drip"), &response);
+  auto err = client.Send(GetWithCredentials(server.URL() + "/drip"), &response);
   auto took = Clock::now() - start;
   stop = true;
   ASSERT_TRUE(err);
@@ -190,8 +190,9 @@ TEST(TransportLimitsTest, SilentServerEndsAfterTheLowSpeedTimeOnTheDefaultOption
   HTTPClient client(options);
   HTTPResponse response;
   auto start = Clock::now();
-  auto err =
-      client.Send(Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/config"), &response);
+  auto err = client.Send(
+      GetWithCredentials("http://127.0.0.1:" + std::to_string(silent.port()) + "/config"),
+      &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
   EXPECT_LT(Clock::now() - start, 5s);

@@ -12,29 +12,17 @@
 #include "sdk/configuration/core_config/cf_config_data.h"
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration::core_config {
 namespace {
 
+using test::Mode;
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-unsigned Mode(const fs::path& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 std::string Base64URL(const std::string& in) {
   static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -95,7 +83,7 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   EXPECT_FALSE(config->IsLoggedIn());
   EXPECT_TRUE(errors_.empty());
 
-  EXPECT_EQ(Slurp(cv_path_), R"({
+  EXPECT_EQ(ReadFile(cv_path_), R"({
   "ConsoleEndpoint": "",
   "Region": "",
   "RegionID": "",
@@ -132,7 +120,7 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   EXPECT_EQ(Mode(cv_path_), 0600u);
   EXPECT_EQ(Mode(cf_path_.parent_path()), 0700u);
 
-  Json cf = Json::parse(Slurp(cf_path_));
+  Json cf = Json::parse(ReadFile(cf_path_));
   std::vector<std::string> keys;
   for (auto it = cf.begin(); it != cf.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"ConfigVersion",
@@ -171,12 +159,12 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
 }
 
 TEST_F(CoreConfigTest, ReadsStoredValuesAndKeepsDefaultsForMissingKeys) {
-  Spit(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.example.test",
+  WriteFile(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.example.test",
     "APIVersion": "2.1", "AccessToken": "bearer x", "SSLDisabled": true,
     "OrganizationFields": {"GUID": "o1", "Name": "org",
       "QuotaDefinition": {"guid": "q", "memory_limit": 1024}},
     "SpaceFields": {"GUID": "s1", "Name": ""}, "Unknown": [1, 2]})");
-  Spit(cv_path_, R"({"Region": "us-south", "RegionID": "nuvari:yp:us-south",
+  WriteFile(cv_path_, R"({"Region": "us-south", "RegionID": "nuvari:yp:us-south",
     "RegionType": "public", "Account": {"GUID": "acc", "Name": "Ada's"},
     "ResourceGroup": {"GUID": "g", "Name": "default", "Default": true},
     "PluginRepos": [{"Name": "Corvel", "URL": "https://repo.example.test"}],
@@ -215,7 +203,7 @@ TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
   const std::string v2 =
       R"({"ConfigVersion": 2, "Target": "https://api.example.test", "APIVersion": "2",
           "AccessToken": "bearer a", "RefreshToken": "r", "UAAOAuthClient": "other"})";
-  Spit(cf_path_, v2);
+  WriteFile(cf_path_, v2);
   auto config = Open();
   EXPECT_EQ(config->APIEndpoint(), "");
   EXPECT_FALSE(config->HasAPIEndpoint());
@@ -223,7 +211,7 @@ TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
   EXPECT_EQ(config->UAARefreshToken(), "");
   EXPECT_FALSE(config->IsLoggedIn());
   EXPECT_EQ(config->UAAOAuthClient(), "cf");
-  EXPECT_EQ(Slurp(cf_path_), v2);
+  EXPECT_EQ(ReadFile(cf_path_), v2);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -243,7 +231,7 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     errors_.clear();
-    Spit(cv_path_, c.text);
+    WriteFile(cv_path_, c.text);
     auto config = Open();
     EXPECT_EQ(config->IAMToken(), "");
     ASSERT_EQ(errors_.size(), 1u);
@@ -252,7 +240,7 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
     config->SetIAMToken("Bearer new");
     ASSERT_EQ(errors_.size(), 2u);
     EXPECT_NE(errors_[1].find("not saving"), std::string::npos) << errors_[1];
-    EXPECT_EQ(Slurp(cv_path_), c.text);
+    EXPECT_EQ(ReadFile(cv_path_), c.text);
   }
 }
 
@@ -267,12 +255,12 @@ TEST_F(CoreConfigTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
 }
 
 TEST_F(CoreConfigTest, HandlerThatThrowsStopsTheQuestionAndLoadIsRetried) {
-  Spit(cv_path_, "nonsense");
+  WriteFile(cv_path_, "nonsense");
   auto config = NewCoreConfig([](const Error& e) { throw std::runtime_error(e.message); });
   EXPECT_THROW(config->Locale(), std::runtime_error);
   EXPECT_THROW(config->Locale(), std::runtime_error);
   EXPECT_THROW(config->SetLocale("de_DE"), std::runtime_error);
-  EXPECT_EQ(Slurp(cv_path_), "nonsense");
+  EXPECT_EQ(ReadFile(cv_path_), "nonsense");
 }
 
 TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
@@ -288,8 +276,8 @@ TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
     config->UnsetPluginRepo("corvel");
   }
   EXPECT_TRUE(errors_.empty());
-  Json cv = Json::parse(Slurp(cv_path_));
-  Json cf = Json::parse(Slurp(cf_path_));
+  Json cv = Json::parse(ReadFile(cv_path_));
+  Json cf = Json::parse(ReadFile(cf_path_));
   EXPECT_EQ(cv["IAMToken"], "Bearer iam");
   EXPECT_EQ(cv["IAMRefreshToken"], "iam-refresh");
   EXPECT_EQ(cv["RegionID"], "nuvari:ys1:eu-de");
@@ -308,7 +296,7 @@ TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
 }
 
 TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
-  Spit(cv_path_, R"({"IAMToken": "Bearer old"})");
+  WriteFile(cv_path_, R"({"IAMToken": "Bearer old"})");
   auto config = Open();
   EXPECT_EQ(config->IAMToken(), "Bearer old");
   SetWriteFileFaultForTesting([](const std::string& step) -> MaybeError {
@@ -318,7 +306,7 @@ TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
   config->SetIAMToken("Bearer new");
   SetWriteFileFaultForTesting(nullptr);
   EXPECT_EQ(errors_, std::vector<std::string>{"no space left on device"});
-  EXPECT_EQ(Slurp(cv_path_), R"({"IAMToken": "Bearer old"})");
+  EXPECT_EQ(ReadFile(cv_path_), R"({"IAMToken": "Bearer old"})");
 }
 
 // Both files with every key filled, in file order: decoding and encoding again gives the
@@ -426,8 +414,9 @@ TEST_F(CoreConfigTest, TokenFacts) {
       R"({"user_name":"ada@example.test","email":"ada@example.test","user_id":"u-1?"})";
   ASSERT_NE(Base64URL(iam_claims).find_first_of("-_"), std::string::npos);
   ASSERT_NE(Base64URL(iam_claims).size() % 4, 0u);
-  Spit(cv_path_, Json{{"IAMToken", "Bearer " + Jwt(iam_claims)}}.dump());
-  Spit(cf_path_, Json{{"ConfigVersion", 3}, {"AccessToken", "bearer " + Jwt(uaa_claims)}}.dump());
+  WriteFile(cv_path_, Json{{"IAMToken", "Bearer " + Jwt(iam_claims)}}.dump());
+  WriteFile(cf_path_,
+            Json{{"ConfigVersion", 3}, {"AccessToken", "bearer " + Jwt(uaa_claims)}}.dump());
   auto config = Open();
   EXPECT_EQ(config->IAMID(), "IBMid->?>?");
   EXPECT_EQ(config->IMSAccountID(), "1234567");
