@@ -33,7 +33,9 @@ class EmulatorTest : public ::testing::Test {
 
   httplib::Client Client() {
     httplib::Client client(emulator_->URL());
-    client.set_read_timeout(10);
+    // A net against a hung emulator, not a measurement: seeding 10,000 clusters took over
+    // 10 s on a loaded CI machine.
+    client.set_read_timeout(60);
     if (!emulator_->CACertFile().empty()) {
       client.set_ca_cert_path(emulator_->CACertFile().c_str());
       client.enable_server_certificate_verification(true);
