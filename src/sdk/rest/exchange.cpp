@@ -81,6 +81,18 @@ bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::string ResolveRedirect(const URL& base, const std::string& location) {
+  URL target;
+  if (!ParseURL(location, &target) && !target.scheme.empty()) return location;
+  if (location.rfind("//", 0) == 0) return base.scheme + ":" + location;
+  std::string origin = base.scheme + "://" + base.host;
+  if (location.empty()) return origin + base.RequestURI();
+  if (location[0] == '/') return origin + location;
+  if (location[0] == '?') return origin + (base.path.empty() ? "/" : base.path) + location;
+  std::string dir = base.path.substr(0, base.path.rfind('/') + 1);
+  return origin + (dir.empty() ? "/" : dir) + location;
+}
+
 std::string MethodWord(const std::string& method) {
   std::string word = method;
   for (size_t i = 0; i < word.size(); ++i) {

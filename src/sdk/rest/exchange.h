@@ -41,6 +41,9 @@ void ReadHeaderLine(Transfer* transfer, std::string_view line);
 /// True for the statuses whose "Location" the redirect loop follows.
 bool IsRedirectStatus(int status);
 
+/// The absolute URL a "Location" value names, relative to the request's `base`.
+std::string ResolveRedirect(const URL& base, const std::string& location);
+
 /// Go's spelling of a method in an error ("Get", "Post").
 std::string MethodWord(const std::string& method);
 

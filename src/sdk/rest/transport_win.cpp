@@ -242,6 +242,9 @@ std::string FailureText(DWORD code, const URL& url, int port, const RequestState
       return "Weird server reply";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "TLS connect error: " + SystemMessage(code);
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      // Wine reports an unverifiable certificate this way too, without saying which.
+      return "TLS connect error: the secure channel could not be set up";
     default:
       return SystemMessage(code);
   }
@@ -250,18 +253,6 @@ std::string FailureText(DWORD code, const URL& url, int port, const RequestState
 bool IsCertificateFault(DWORD code, const RequestState& state) {
   return state.chain_refused || IsCertificateError(code) ||
          (code == ERROR_WINHTTP_SECURE_FAILURE && state.secure_failure != 0);
-}
-
-// An absolute URL for a "Location" answer to a request for `base`.
-std::string ResolveLocation(const URL& base, const std::string& location) {
-  URL target;
-  if (!ParseURL(location, &target) && !target.scheme.empty()) return location;
-  if (location.rfind("//", 0) == 0) return base.scheme + ":" + location;
-  std::string origin = base.scheme + "://" + base.host;
-  if (!location.empty() && location[0] == '/') return origin + location;
-  if (!location.empty() && location[0] == '?') return origin + base.path + location;
-  std::string dir = base.path.substr(0, base.path.rfind('/') + 1);
-  return origin + (dir.empty() ? "/" : dir) + location;
 }
 
 int ClampMillis(milliseconds d) {
@@ -351,6 +342,11 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   RequestState state;
   if (secure) {
     state.extra_trust = ExtraTrustStore();
+    std::string cert_file = WinEnvText("SSL_CERT_FILE");
+    if (state.extra_trust == nullptr && !cert_file.empty()) {
+      return ExchangeTransportError(request, "error setting certificate file: " + cert_file,
+                                    TransportFault::kCertificate);
+    }
     if (state.extra_trust != nullptr) {
       DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
       WinHttpSetOption(h, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
@@ -461,6 +457,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
                           body_size, body_size, 0)) {
     return fail(GetLastError(), Limit::kConnect);
   }
+  if (state.chain_refused) return fail(ERROR_WINHTTP_SECURE_FAILURE, Limit::kNone);
   if (state.extra_trust != nullptr && !state.chain_checked) {
     // Never seen: WinHTTP gave no chance to check the chain, so the answer is not trusted.
     state.chain_refused = true;
@@ -521,7 +518,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
 
   if (IsRedirectStatus(response->status_code)) {
     std::string location = response->header.Get("Location");
-    if (!location.empty()) *redirect = ResolveLocation(url, location);
+    if (!location.empty()) *redirect = ResolveRedirect(url, location);
   }
   return std::nullopt;
 }
