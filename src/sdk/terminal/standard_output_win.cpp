@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sdk/terminal/console_colors.h"
 #include "sdk/terminal/standard_output.h"
 #include "sdk/wide_text.h"
 
@@ -66,32 +67,6 @@ int WriteText(HANDLE handle, std::string_view text) {
   return 0;
 }
 
-WORD Attributes(std::string_view parameters, WORD current, WORD plain) {
-  static constexpr WORD kColours[8] = {0,
-                                       FOREGROUND_RED,
-                                       FOREGROUND_GREEN,
-                                       FOREGROUND_RED | FOREGROUND_GREEN,
-                                       FOREGROUND_BLUE,
-                                       FOREGROUND_RED | FOREGROUND_BLUE,
-                                       FOREGROUND_GREEN | FOREGROUND_BLUE,
-                                       FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE};
-  constexpr WORD kForeground = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-  size_t pos = 0;
-  do {
-    int code = 0;
-    while (pos < parameters.size() && parameters[pos] != ';')
-      code = code * 10 + (parameters[pos++] - '0');
-    ++pos;
-    if (code == 0) current = plain;
-    if (code == 1) current |= FOREGROUND_INTENSITY;
-    if (code >= 30 && code <= 37) current = (current & ~kForeground) | kColours[code - 30];
-    if (code == 39) current = (current & ~kForeground) | (plain & kForeground);
-    if (code >= 90 && code <= 97)
-      current = (current & ~kForeground) | kColours[code - 90] | FOREGROUND_INTENSITY;
-  } while (pos < parameters.size());
-  return current;
-}
-
 // Text between colour sequences goes out as it is; each "ESC [ n ; ... m" becomes a
 // change of the console's colours.
 int WriteRendered(OutputState& out, std::string_view data) {
@@ -106,30 +81,13 @@ int WriteRendered(OutputState& out, std::string_view data) {
     if (end < data.size() && data[end] == '[') ++end;
     while (end < data.size() && ((data[end] >= '0' && data[end] <= '9') || data[end] == ';')) ++end;
     if (end < data.size() && data[end] == 'm' && data[esc + 1] == '[') {
-      current = Attributes(data.substr(esc + 2, end - esc - 2), current, out.plain);
+      current = ConsoleAttributes(data.substr(esc + 2, end - esc - 2), current, out.plain);
       SetConsoleTextAttribute(out.handle, current);
       ++end;
     }
     data.remove_prefix(end);
   }
   return 0;
-}
-
-// How many bytes at the end of `data` start a UTF-8 character or a colour sequence that
-// the next write completes.
-size_t UnfinishedTail(std::string_view data) {
-  size_t esc = data.rfind('\x1b');
-  if (esc != std::string_view::npos && data.find('m', esc) == std::string_view::npos &&
-      data.size() - esc < 16)
-    return data.size() - esc;
-  size_t back = 0;
-  while (back < data.size() && back < 4 &&
-         (static_cast<unsigned char>(data[data.size() - 1 - back]) & 0xC0) == 0x80)
-    ++back;
-  if (back == data.size()) return 0;
-  const unsigned char lead = static_cast<unsigned char>(data[data.size() - 1 - back]);
-  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return need > back + 1 ? back + 1 : 0;
 }
 
 }  // namespace
