@@ -6,7 +6,8 @@
 
 namespace tq::sdk {
 
-/// Fills `out` with `size` random bytes: getrandom, else /dev/urandom, else a mix of the
+/// Fills `out` with `size` random bytes from the system (getrandom, else /dev/urandom;
+/// BCryptGenRandom on Windows), else a mix of the
 /// clock and the process identifier (never fails).
 void RandomBytes(void* out, size_t size);
 

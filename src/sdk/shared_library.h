@@ -1,7 +1,5 @@
-// Looking up the functions of a library opened at run time with dlopen.
+// Looking up the functions of a library opened at run time.
 #pragma once
-
-#include <dlfcn.h>
 
 #include <string>
 #include <vector>
@@ -13,11 +11,14 @@ namespace tq {
 /// not be loaded: " followed by the loader's reason for the first name.
 void* OpenLibrary(const std::vector<std::string>& names, std::string* opened, std::string* error);
 
+/// The address of `symbol` in `library`, or null.
+void* FindSymbol(void* library, const char* symbol);
+
 /// Sets `*out` to `symbol` in `library`; when it is missing, names it in `*missing` unless
 /// an earlier one is named there already.
 template <typename F>
 void ResolveSymbol(void* library, const char* symbol, F* out, std::string* missing) {
-  *out = reinterpret_cast<F>(dlsym(library, symbol));
+  *out = reinterpret_cast<F>(FindSymbol(library, symbol));
   if (*out == nullptr && missing->empty()) *missing = symbol;
 }
 

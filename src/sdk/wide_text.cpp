@@ -50,7 +50,7 @@ void AppendUTF8(char32_t code, std::string* out) {
 
 }  // namespace
 
-std::wstring WidenUTF8(std::string_view text) {
+std::wstring Widen(std::string_view text) {
   std::wstring wide;
   wide.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -66,7 +66,7 @@ std::wstring WidenUTF8(std::string_view text) {
   return wide;
 }
 
-std::string NarrowUTF16(std::wstring_view text) {
+std::string Narrow(std::wstring_view text) {
   std::string narrow;
   narrow.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

@@ -1,5 +1,5 @@
-// Text for the wide-character APIs of Windows: UTF-8 to UTF-16 and back, one code unit per
-// wchar_t element whatever its size.
+// Text at the edge of the Windows API, which takes and gives UTF-16 where this program
+// keeps UTF-8.
 #pragma once
 
 #include <string>
@@ -7,10 +7,14 @@
 
 namespace tq::sdk {
 
-/// UTF-16 of `text`; a byte that is not part of valid UTF-8 becomes U+FFFD.
-std::wstring WidenUTF8(std::string_view text);
+/// `text` (UTF-8) as UTF-16; an invalid sequence becomes U+FFFD.
+std::wstring Widen(std::string_view text);
 
-/// UTF-8 of the UTF-16 `text`; a lone surrogate becomes U+FFFD.
-std::string NarrowUTF16(std::wstring_view text);
+/// `text` (UTF-16) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Narrow(std::wstring_view text);
+
+/// The system's message (Windows only) for the error `code` (a GetLastError value), one line, the first
+/// letter in lower case; "error N" when the system has none.
+std::string SystemErrorText(unsigned long code);
 
 }  // namespace tq::sdk

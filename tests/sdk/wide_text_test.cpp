@@ -23,8 +23,8 @@ TEST(WideTextTest, UTF8AndUTF16RoundTrip) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(WidenUTF8(c.utf8), c.utf16);
-    EXPECT_EQ(NarrowUTF16(c.utf16), c.utf8);
+    EXPECT_EQ(Widen(c.utf8), c.utf16);
+    EXPECT_EQ(Narrow(c.utf16), c.utf8);
   }
 }
 
@@ -45,10 +45,10 @@ TEST(WideTextTest, InvalidInputBecomesTheReplacementCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(WidenUTF8(c.utf8), c.utf16);
+    EXPECT_EQ(Widen(c.utf8), c.utf16);
   }
-  EXPECT_EQ(NarrowUTF16(std::wstring{L'a', wchar_t(0xD800)}), "a\xEF\xBF\xBD");
-  EXPECT_EQ(NarrowUTF16(std::wstring{wchar_t(0xDC00), L'b'}),
+  EXPECT_EQ(Narrow(std::wstring{L'a', wchar_t(0xD800)}), "a\xEF\xBF\xBD");
+  EXPECT_EQ(Narrow(std::wstring{wchar_t(0xDC00), L'b'}),
             "\xEF\xBF\xBD"
             "b");
 }

@@ -1,7 +1,5 @@
 #include "plugin/resources/kube_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr mode_t kPrivateDir = 0700;
 constexpr mode_t kPrivateFile = 0600;
+// The file type in an entry's Unix mode: the archive's, whatever system unpacks it.
+constexpr mode_t kUnixFileType = 0170000;
+constexpr mode_t kUnixSymlink = 0120000;
 
 // Names of the temporaries of a run, which the next runs sweep away when an interrupted one
 // left them: the archive and the unpacking directory in the base directory, and the YAML
@@ -81,7 +82,7 @@ MaybeError MakeDirs(const std::string& path, mode_t mode) {
 
 void RemoveAll(const std::string& path) {
   std::error_code ec;
-  fs::remove_all(path, ec);
+  fs::remove_all(sdk::configuration::Utf8Path(path), ec);
 }
 
 // Removes a path when the operation that made it ends, whatever the outcome.
@@ -112,11 +113,10 @@ MaybeError WriteAll(int fd, const char* data, size_t size, const std::string& pa
 }
 
 // Creates or truncates `destination` and writes `body` into it; a partial file is removed.
-// O_NOFOLLOW: a link planted at the destination must not redirect the credentials.
+// A link planted at the destination must not redirect the credentials: it is refused.
 MaybeError WriteFile(const std::string& destination, std::string_view body, mode_t mode) {
-  int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  int fd = OpenPrivateFile(destination, mode);
   if (fd < 0) return SystemError("open", destination, errno);
-  ::fchmod(fd, mode);
   MaybeError err = WriteAll(fd, body.data(), body.size(), destination);
   if (::close(fd) != 0 && !err) err = SystemError("close", destination, errno);
   if (err) ::unlink(destination.c_str());
@@ -126,8 +126,9 @@ MaybeError WriteFile(const std::string& destination, std::string_view body, mode
 std::vector<std::string> SortedEntries(const std::string& dir, MaybeError* err) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+  for (fs::directory_iterator it(sdk::configuration::Utf8Path(dir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    names.push_back(sdk::configuration::Utf8String(it->path().filename()));
   }
   if (ec) *err = MakeError(Sprintf("open %s: %s", {dir, ec.message()}));
   std::sort(names.begin(), names.end());
@@ -139,7 +140,8 @@ MaybeError kubeConfigDir(const std::string& dir, std::string* out) {
   MaybeError err;
   for (const std::string& name : SortedEntries(dir, &err)) {
     std::error_code ec;
-    if (name.rfind("kubeConfig", 0) == 0 && fs::is_directory(dir + "/" + name, ec)) {
+    if (name.rfind("kubeConfig", 0) == 0 &&
+        fs::is_directory(sdk::configuration::Utf8Path(dir + "/" + name), ec)) {
       *out = dir + "/" + name;
       sdk::trace::Logf("Located unzipped directory: %s", {*out});
       return std::nullopt;
@@ -200,7 +202,7 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
   zip_uint32_t attributes = 0;
   zip.file_get_external_attributes(archive, index, 0, &opsys, &attributes);
   mode_t mode = opsys == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attributes >> 16) : 0;
-  if (S_ISLNK(mode)) {
+  if ((mode & kUnixFileType) == kUnixSymlink) {
     return MakeError(Sprintf("Refusing archive entry %q: symbolic links are not unpacked", {name}));
   }
   std::string relative;
@@ -223,17 +225,19 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
   // The owner's bits of the archive are kept; group and others get nothing.
   mode_t file_mode = mode & 0700;
   if (file_mode == 0) file_mode = kPrivateFile;
-  if (MaybeError err = MakeDirs(fs::path(target).parent_path().string(), kPrivateDir)) return err;
+  if (MaybeError err = MakeDirs(
+          sdk::configuration::Utf8String(sdk::configuration::Utf8Path(target).parent_path()),
+          kPrivateDir))
+    return err;
 
   zip_file_t* entry = zip.fopen_index(archive, index, 0);
   if (entry == nullptr) return MakeError(ZipError(zip, archive));
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, file_mode);
+  int fd = OpenPrivateFile(target, file_mode);
   if (fd < 0) {
     int e = errno;
     zip.fclose(entry);
     return SystemError("open", target, e);
   }
-  ::fchmod(fd, file_mode);
   MaybeError err;
   char buffer[32768];
   while (!err) {
@@ -386,11 +390,11 @@ Expected<std::string> StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::s
   if (MaybeError err = DownloadBinary(endpoint, resource, download)) return *err;
 
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(file, ec))) {
-    fs::remove_all(file, ec);
+  if (fs::is_directory(fs::symlink_status(sdk::configuration::Utf8Path(file), ec))) {
+    fs::remove_all(sdk::configuration::Utf8Path(file), ec);
     if (ec) return MakeError(Sprintf("remove %s: %s", {file, ec.message()}));
   }
-  if (::rename(download.c_str(), file.c_str()) != 0) return SystemError("rename", file, errno);
+  if (int e = RenameOver(download, file)) return SystemError("rename", file, e);
   download_cleanup.path.clear();
   return file;
 }

@@ -1,7 +1,10 @@
 // The file-system steps of storing a cluster configuration that differ between platforms:
 // unique temporary names, the swap of a new configuration directory for the old one, and
-// the removal of what interrupted runs left behind. This is the POSIX form.
+// the removal of what interrupted runs left behind, and the creation and renaming of the
+// files themselves.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -35,6 +38,24 @@ MaybeError ReplaceDirectory(const std::string& from, const std::string& to,
 /// younger one may belong to a run still going on. Failures are ignored.
 void RemoveStaleLeftovers(const std::string& dir,
                           const std::function<bool(const std::string& name, bool directory)>& ours);
+
+/// Creates or truncates the file at `path` for writing, with the permission bits `mode`
+/// (Windows: the folder's access rules), never through a symbolic link planted there, and
+/// not inherited by children. The descriptor, or -1 with `errno` set.
+int OpenPrivateFile(const std::string& path, mode_t mode);
+
+/// Renames `from` to `to`, replacing a file there; 0 or an `errno` value.
+int RenameOver(const std::string& from, const std::string& to);
+
+/// Exchanges two paths in one step; 0 or an `errno` value (ENOSYS where the system has no
+/// such step, as on Windows).
+int ExchangePaths(const std::string& a, const std::string& b);
+
+/// Whether anything, a dangling link included, has the name `path`.
+bool PathExists(const std::string& path);
+
+/// The error "<op> <path>: <reason>" for the `errno` value `err`.
+Error FileSystemError(const char* op, const std::string& path, int err);
 
 /// For tests: the one-step exchange of `ReplaceDirectory` fails with `error` as if the
 /// system refused it (0 lets it work again).

@@ -26,4 +26,7 @@ using WriteFileFault = std::function<MaybeError(const std::string& step)>;
 /// Installs `fault` for later writes; an empty function removes it.
 void SetWriteFileFaultForTesting(WriteFileFault fault);
 
+/// What the installed fault says about `step`; no error when none is installed.
+MaybeError InjectedWriteFault(const std::string& step);
+
 }  // namespace tq::sdk::configuration

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "sdk/error.h"
@@ -8,8 +9,8 @@
 namespace tq::sdk::configuration {
 
 /// An exclusive lock between processes (and between two locks of one process), held from
-/// a successful `Lock` until the object is destroyed. It is a `flock` on a separate lock
-/// file, so the file it guards can still be replaced by a rename.
+/// a successful `Lock` until the object is destroyed. It locks a separate lock file
+/// (`flock`, `LockFileEx` on Windows), so the file it guards can still be replaced.
 class FileLock {
  public:
   FileLock() = default;
@@ -23,7 +24,8 @@ class FileLock {
                   std::chrono::milliseconds wait = std::chrono::seconds(10));
 
  private:
-  int fd_ = -1;
+  // The descriptor, or on Windows the handle, of the open lock file; -1 when none.
+  intptr_t handle_ = -1;
 };
 
 }  // namespace tq::sdk::configuration

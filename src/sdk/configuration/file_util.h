@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 #include "sdk/error.h"
@@ -12,6 +13,13 @@ namespace tq::sdk::configuration {
 /// system's reason for `errno_value` in lower case.
 Error PathError(const std::string& op, const std::string& path, int errno_value);
 
+/// `path`, UTF-8 text, as a file-system path: built from a plain string it would be read in
+/// the legacy code page on Windows.
+std::filesystem::path Utf8Path(const std::string& path);
+
+/// `path` as UTF-8 text.
+std::string Utf8String(const std::filesystem::path& path);
+
 /// Creates `path` and any missing parents with the permission bits `mode` (less the
 /// umask); an existing directory is no error.
 MaybeError MakeDirAll(const std::string& path, mode_t mode);
@@ -21,6 +29,17 @@ MaybeError MakeDirAll(const std::string& path, mode_t mode);
 /// errno, with `failed` set to the level that could not be made; EEXIST when something
 /// other than a directory has that name.
 int CreateDirectories(const std::string& path, mode_t mode, std::string* failed);
+
+/// Reads the open descriptor `fd` of `path` to its end into `out` and closes it; a
+/// `max_bytes` other than 0 fails with `too_large` once the data would pass it (a file may
+/// grow while it is read).
+MaybeError ReadAndClose(int fd, const std::string& path, size_t max_bytes,
+                        const std::string& too_large, std::string* out);
+
+/// `ReadAndClose` for the regular file `path` of `size` bytes open as `fd`: one larger than
+/// `max_bytes` is refused unread.
+MaybeError ReadRegularAndClose(int fd, const std::string& path, unsigned long long size,
+                               size_t max_bytes, std::string* out);
 
 /// Reads the whole file at `path` into `out`.
 MaybeError ReadFile(const std::string& path, std::string* out);

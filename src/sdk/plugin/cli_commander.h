@@ -57,6 +57,9 @@ CliCommander& DefaultCliCommander();
 CliResult RunCliProgram(const std::string& name, const std::vector<std::string>& args,
                         size_t limit = kMaxCliOutput);
 
+/// The system's name for the signal number `signal`.
+std::string SignalDescription(int signal);
+
 /// Sets close-on-exec on every open descriptor from `from` up: how `RunCliProgram` keeps
 /// them from a child where the C library cannot close them itself (before glibc 2.34).
 void MarkDescriptorsCloseOnExec(int from);

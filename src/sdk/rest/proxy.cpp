@@ -1,10 +1,10 @@
 #include "sdk/rest/proxy.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+
+#include "sdk/rest/ip_address.h"
 
 namespace tq::sdk::rest {
 namespace {
@@ -30,7 +30,7 @@ std::string Trim(const std::string& text) {
 /// An IPv4 or IPv6 address as 16 bytes (IPv4 mapped), false when `text` is none.
 bool ParseIP(const std::string& text, unsigned char out[16], bool* v4) {
   unsigned char v4bytes[4];
-  if (inet_pton(AF_INET, text.c_str(), v4bytes) == 1) {
+  if (ParseIPAddress(text, false, v4bytes)) {
     std::memset(out, 0, 10);
     out[10] = out[11] = 0xff;
     std::memcpy(out + 12, v4bytes, 4);
@@ -38,7 +38,7 @@ bool ParseIP(const std::string& text, unsigned char out[16], bool* v4) {
     return true;
   }
   *v4 = false;
-  return inet_pton(AF_INET6, text.c_str(), out) == 1;
+  return ParseIPAddress(text, true, out);
 }
 
 bool InCIDR(const std::string& cidr, const std::string& host) {

@@ -80,7 +80,7 @@ HCERTSTORE ExtraTrustStore() {
   store = nullptr;
   loaded_path = path;
   if (path.empty()) return nullptr;
-  std::ifstream in(std::filesystem::path(WidenUTF8(path)), std::ios::binary);
+  std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
   std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   HCERTSTORE memory = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
   if (memory == nullptr) return nullptr;
@@ -181,7 +181,7 @@ std::string SystemMessage(DWORD code) {
                                FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                            GetModuleHandleW(L"winhttp.dll"), code, 0,
                            reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n > 0 ? NarrowUTF16(std::wstring_view(text, n)) : "";
+  std::string message = n > 0 ? Narrow(std::wstring_view(text, n)) : "";
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -287,7 +287,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
           request, Sprintf("proxy scheme %q is not supported here", {proxy_url.scheme}));
     }
     proxy_server =
-        WidenUTF8(proxy_url.host.find(':') == std::string::npos || proxy_url.host.back() == ']'
+        Widen(proxy_url.host.find(':') == std::string::npos || proxy_url.host.back() == ']'
                       ? proxy_url.host + ":80"
                       : proxy_url.host);
     if (!proxy_url.userinfo.empty()) {
@@ -297,8 +297,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
       if (colon != std::string::npos) {
         QueryUnescape(proxy_url.userinfo.substr(colon + 1), &password);
       }
-      proxy_user = WidenUTF8(user);
-      proxy_password = WidenUTF8(password);
+      proxy_user = Widen(user);
+      proxy_password = Widen(password);
     }
   }
   HINTERNET session = SessionFor(proxy_server);
@@ -307,14 +307,14 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   }
   std::string hostname = url.Hostname();
   InternetHandle connection(
-      WinHttpConnect(session, WidenUTF8(hostname).c_str(), static_cast<INTERNET_PORT>(port), 0));
+      WinHttpConnect(session, Widen(hostname).c_str(), static_cast<INTERNET_PORT>(port), 0));
   if (connection.get() == nullptr) {
     return ExchangeTransportError(request, SystemMessage(GetLastError()));
   }
   std::string target = url.RequestURI();
   // The URL is sent as written: it is escaped already.
   InternetHandle handle(WinHttpOpenRequest(
-      connection.get(), WidenUTF8(request.method).c_str(), WidenUTF8(target).c_str(), nullptr,
+      connection.get(), Widen(request.method).c_str(), Widen(target).c_str(), nullptr,
       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
       (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
           WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
@@ -446,7 +446,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   for (const auto& [name, values] : request.header.Fields()) {
     for (const std::string& value : values) lines += name + ": " + value + "\r\n";
   }
-  std::wstring headers = WidenUTF8(lines);
+  std::wstring headers = Widen(lines);
   const std::string& method = request.method;
   bool send_body = method != "HEAD" && (!request.body.empty() || method == "POST" ||
                                         method == "PUT" || method == "PATCH");
@@ -478,7 +478,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   }
   raw.resize(size / sizeof(wchar_t));
   try {
-    std::string text = NarrowUTF16(raw);
+    std::string text = Narrow(raw);
     for (size_t begin = 0; begin < text.size();) {
       size_t end = text.find("\r\n", begin);
       if (end == std::string::npos) end = text.size();

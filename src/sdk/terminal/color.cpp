@@ -1,9 +1,9 @@
 #include "sdk/terminal/color.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "sdk/terminal/standard_output.h"
 
 namespace tq::sdk::terminal {
 namespace {
@@ -53,7 +53,7 @@ bool ColorsEnabled() {
 }
 
 void InitColorSupport() {
-  terminal_supports_colors = isatty(STDOUT_FILENO) == 1;
+  terminal_supports_colors = StandardOutputIsTerminal();
   colors_active = ColorsEnabled();
 }
 

@@ -1,27 +1,10 @@
 #include "sdk/terminal/input.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace tq::sdk::terminal {
 namespace {
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// What the signal handler needs to put the terminal back; written before the handlers
-// are installed, read only by them.
-int saved_fd = -1;
-struct termios saved_mode;
-
-void RestoreAndExit(int) {
-  tcsetattr(saved_fd, TCSANOW, &saved_mode);
-  _exit(2);
 }
 
 // Reads bytes up to a line feed; false when the input ended or failed before it. A line
@@ -50,10 +33,6 @@ const Error& ErrEndOfInput() {
   return err;
 }
 
-bool IsTerminal(int fd) {
-  return fd >= 0 && isatty(fd) == 1;
-}
-
 MaybeError ReadLine(std::istream& in, std::string* out) {
   std::string line;
   if (!ReadRawLine(in, &line)) return StreamError(in);
@@ -65,39 +44,16 @@ MaybeError ReadLine(std::istream& in, std::string* out) {
 }
 
 MaybeError ReadPassword(int fd, std::istream& in, std::string* out) {
-  struct termios mode;
-  if (tcgetattr(fd, &mode) != 0) return MakeError(std::strerror(errno));
-
-  saved_fd = fd;
-  saved_mode = mode;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = RestoreAndExit;
-  sigemptyset(&action.sa_mask);
-  struct sigaction old_int, old_term;
-  sigaction(SIGINT, &action, &old_int);
-  sigaction(SIGTERM, &action, &old_term);
-
-  struct termios quiet = mode;
-  quiet.c_lflag &= ~ECHO;
-  quiet.c_lflag |= ICANON | ISIG;
-  quiet.c_iflag |= ICRNL;
+  if (auto err = SilenceEcho(fd)) return err;
   MaybeError result;
-  if (tcsetattr(fd, TCSANOW, &quiet) != 0) {
-    result = MakeError(std::strerror(errno));
+  std::string line;
+  if (ReadRawLine(in, &line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    *out = line;
   } else {
-    std::string line;
-    if (ReadRawLine(in, &line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      *out = line;
-    } else {
-      result = StreamError(in);
-    }
-    tcsetattr(fd, TCSANOW, &mode);
+    result = StreamError(in);
   }
-
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
+  RestoreEcho(fd);
   return result;
 }
 

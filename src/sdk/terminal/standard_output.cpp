@@ -1,28 +1,10 @@
 #include "sdk/terminal/standard_output.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
 namespace tq::sdk::terminal {
-
-bool ReserveStandardDescriptors() {
-  bool stdout_closed = false;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) stdout_closed = true;
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-  return stdout_closed;
-}
 
 StandardOutput::StandardOutput(bool closed) : error_(closed ? EBADF : 0) {
   setp(buffer_, buffer_ + sizeof buffer_);
@@ -72,24 +54,8 @@ bool StandardOutput::Drain() {
 
 bool StandardOutput::WriteAll(const char* data, std::size_t size) {
   if (error_ != 0) return false;
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
-    if (n >= 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A reader of a non-blocking pipe is only slow.
-      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      poll(&ready, 1, -1);
-      continue;
-    }
-    error_ = errno;
-    return false;
-  }
-  return true;
+  error_ = WriteStandardOutput(data, size);
+  return error_ == 0;
 }
 
 }  // namespace tq::sdk::terminal

@@ -8,8 +8,17 @@ namespace tq::sdk::terminal {
 
 /// Puts /dev/null on those of the descriptors 0 to 2 that are closed, so that no file or
 /// connection opened later takes their number and receives the output meant for them.
-/// Returns whether standard output (descriptor 1) was closed.
+/// Returns whether standard output (descriptor 1) was closed. On Windows it also puts
+/// descriptors 1 and 2 in binary mode.
 bool ReserveStandardDescriptors();
+
+/// Whether standard output is a terminal (a console on Windows).
+bool StandardOutputIsTerminal();
+
+/// Writes all of `data` to standard output, waiting while a non-blocking reader is slow;
+/// the errno of a failed write, else 0. On a Windows console without virtual-terminal
+/// mode the ANSI colour sequences are rendered as console colours.
+int WriteStandardOutput(const char* data, std::size_t size);
 
 /// The buffer of `std::cout` while it lives: writes go straight to descriptor 1 and the
 /// first failed write is kept, so that the process can tell that output was lost.

@@ -1,6 +1,5 @@
 #include "sdk/trace/stream_logger.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -59,7 +58,7 @@ std::unique_ptr<Printer> NewLogger(const std::string& setting) {
 }
 
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = OpenAppendFile(path);
   if (fd >= 0) return std::make_unique<StreamLogger>(fd, true);
   std::string reason = std::strerror(errno);
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));

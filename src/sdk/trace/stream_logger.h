@@ -42,4 +42,8 @@ std::unique_ptr<Printer> NewLogger(const std::string& setting);
 /// standard error that first reports why.
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path);
 
+/// Opens the file at `path` for appending, created with permission bits 0600 when
+/// missing and not inherited by children; the descriptor, or -1 with `errno` set.
+int OpenAppendFile(const std::string& path);
+
 }  // namespace tq::sdk::trace

@@ -11,6 +11,7 @@
 #include "plugin/commands/helpers.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/kube_config.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
@@ -23,7 +24,8 @@ namespace {
 // drops a trailing separator.
 std::string CleanElements(std::string path, char separator) {
   std::replace(path.begin(), path.end(), separator, '/');
-  std::string out = std::filesystem::path(path).lexically_normal().generic_string();
+  std::u8string normal = sdk::configuration::Utf8Path(path).lexically_normal().generic_u8string();
+  std::string out(normal.begin(), normal.end());
   if (out.empty()) return std::string(1, '.');
   if (out.size() > 1 && out.back() == '/') out.pop_back();
   std::replace(out.begin(), out.end(), '/', separator);

@@ -1,8 +1,5 @@
 #include "sdk/configuration/config_helpers/config_helpers.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "sdk/configuration/file_util.h"
@@ -34,9 +31,7 @@ std::string UserHomeDir() {
   if (!home.empty()) return home;
   home = Env("HOME");
   if (!home.empty()) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-    return pw->pw_dir;
-  return "";
+  return AccountHomeDir();
 }
 
 std::string ConfigDir() {

@@ -11,8 +11,12 @@ namespace tq::sdk::configuration::config_helpers {
 std::string WindowsHomeDir(const std::string& homedrive, const std::string& homepath,
                            const std::string& userprofile);
 
+/// The home directory the system records for this user (the password database's entry;
+/// the profile folder on Windows), or "".
+std::string AccountHomeDir();
+
 /// The user's home directory: the Windows rule over "HOMEDRIVE", "HOMEPATH" and
-/// "USERPROFILE", else "HOME", else the password database's entry.
+/// "USERPROFILE", else "HOME", else `AccountHomeDir`.
 std::string UserHomeDir();
 
 /// The host configuration directory: "CORVEL_HOME" (when set and not empty) or the home

@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include "sdk/shared_library.h"
 
 namespace tq {
@@ -18,6 +20,10 @@ void* OpenLibrary(const std::vector<std::string>& names, std::string* opened, st
   }
   *error = "The library " + listed + " could not be loaded: " + first_reason;
   return nullptr;
+}
+
+void* FindSymbol(void* library, const char* symbol) {
+  return dlsym(library, symbol);
 }
 
 }  // namespace tq

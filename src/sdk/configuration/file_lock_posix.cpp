@@ -1,5 +1,3 @@
-#include "sdk/configuration/file_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,12 +5,13 @@
 #include <cerrno>
 #include <thread>
 
+#include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/file_util.h"
 
 namespace tq::sdk::configuration {
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);  // closing releases the lock
+  if (handle_ >= 0) close(static_cast<int>(handle_));  // closing releases the lock
 }
 
 MaybeError FileLock::Lock(const std::string& path, std::chrono::milliseconds wait) {
@@ -30,8 +29,8 @@ MaybeError FileLock::Lock(const std::string& path, std::chrono::milliseconds wai
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = fd;
   return std::nullopt;
 }
 

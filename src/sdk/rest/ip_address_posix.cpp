@@ -1,0 +1,11 @@
+#include <arpa/inet.h>
+
+#include "sdk/rest/ip_address.h"
+
+namespace tq::sdk::rest {
+
+bool ParseIPAddress(const std::string& text, bool v6, unsigned char* out) {
+  return inet_pton(v6 ? AF_INET6 : AF_INET, text.c_str(), out) == 1;
+}
+
+}  // namespace tq::sdk::rest
