@@ -22,20 +22,8 @@ while [ $# -gt 0 ]; do
   configure+=("$1"); shift
 done
 
-# The native build needs the Linux packages as well: it builds the tools from the sources.
-bash scripts/setup.sh
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 cmake ninja-build dpkg-dev
-  pkg-config nlohmann-json3-dev rapidjson-dev googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
-    "${missing[@]}" >/dev/null
-fi
+# The Linux packages as well: the native tools are built from the sources.
+bash scripts/setup.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev googletest
 
 host="${TQ_HOST_TOOLS_DIR:-}"
 if [ -z "$host" ]; then
