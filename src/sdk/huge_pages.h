@@ -3,7 +3,10 @@
 // thousands, which on a virtual machine is much of the time spent on it.
 #pragma once
 
+// Where there is no madvise (Windows) the advice is simply not given.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>

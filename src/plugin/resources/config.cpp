@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "plugin/resources/settings.h"
+#include "sdk/set_env.h"
 
 namespace tq::plugin::resources {
 
@@ -41,7 +42,7 @@ std::string GetConfigWithDefault(const std::string& key, const std::string& def,
 
 MaybeError SetConfig(const std::string& key, const Json& value, sdk::plugin::PluginConfig& config) {
   MaybeError err = config.Set(key, value);
-  ::setenv(key.c_str(), ConfigText(value).c_str(), 1);
+  SetEnv(key, ConfigText(value));
   return err;
 }
 

@@ -1,19 +1,18 @@
 #include "plugin/resources/rfc3339.h"
 
-#include <time.h>
-
 #include <cstdio>
+
+#include "plugin/resources/local_time.h"
 
 namespace tq::plugin::resources {
 
 std::string FormatRFC3339(std::chrono::system_clock::time_point time) {
   time_t seconds = std::chrono::system_clock::to_time_t(time);
-  struct tm local {};
-  localtime_r(&seconds, &local);
+  long offset = 0;
+  struct tm local = LocalTime(seconds, &offset);
   char text[64];
   size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   std::string out(text, n);
-  long offset = local.tm_gmtoff;
   if (offset == 0) return out + "Z";
   char sign = offset < 0 ? '-' : '+';
   if (offset < 0) offset = -offset;

@@ -1,7 +1,5 @@
 // cluster-services, cluster-service-bind and cluster-service-unbind, with the service-key
 // routines that run the host CLI for a dedicated account.
-#include <string.h>
-
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
+#include "sdk/wipe.h"
 
 namespace tq::plugin::commands::resource {
 
@@ -23,7 +22,7 @@ using sdk::plugin::CliResult;
 
 // Service keys hold credentials: whatever held one is cleared as soon as it is used.
 void Wipe(std::string* text) {
-  explicit_bzero(text->data(), text->size());
+  WipeMemory(text->data(), text->size());
   text->clear();
 }
 
