@@ -26,7 +26,10 @@ std::string WindowsCommandLine(const std::string& program, const std::vector<std
   std::string line = program.find_first_of(" \t") == std::string::npos || program.empty()
                          ? program
                          : "\"" + program + "\"";
-  for (const std::string& arg : args) line += " " + QuoteWindowsArgument(arg);
+  for (const std::string& arg : args) {
+    line += ' ';
+    line += QuoteWindowsArgument(arg);
+  }
   return line;
 }
 
