@@ -336,9 +336,11 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     WinHttpSetOption(h, WINHTTP_OPTION_DECOMPRESSION, &all, sizeof(all));
   }
 
-  // Certificates are always verified against the system store; the certificates of
-  // "SSL_CERT_FILE" are trusted besides, checked by the status callback before anything
-  // of the request is sent.
+  // Certificates are always verified against the system store, and a chain must also pass
+  // the status callback's check. The certificates of "SSL_CERT_FILE" do not yet widen the
+  // system's trust: with WinHTTP's unknown-CA check relaxed, Wine still sent the request
+  // (and its token) to a server the callback had refused. A private CA goes into the
+  // system store until the chain can be checked before anything is sent.
   RequestState state;
   if (secure) {
     state.extra_trust = ExtraTrustStore();
@@ -346,10 +348,6 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     if (state.extra_trust == nullptr && !cert_file.empty()) {
       return ExchangeTransportError(request, "error setting certificate file: " + cert_file,
                                     TransportFault::kCertificate);
-    }
-    if (state.extra_trust != nullptr) {
-      DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-      WinHttpSetOption(h, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
     }
   }
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
