@@ -6,7 +6,8 @@
 #   build-windows/deb-src  Debian's source packages of yaml-cpp and libzip
 #   build-windows/deps     yaml-cpp, libzip and GoogleTest built static for MinGW, with links
 #                          to the system's header-only nlohmann-json and rapidjson
-# A second run skips what is built already. Arguments before "--" go to the configure step of
+# A second run skips what is built already. TQ_WINDOWS_BUILD_DIR=<dir> builds tessaro in
+# <dir> instead (the release does), with the same dependencies. Arguments before "--" go to the configure step of
 # tessaro, those after it name the targets (tessaro by default). TQ_BUILD_TESTS=ON in the
 # environment builds the tests as well.
 set -euo pipefail
@@ -101,9 +102,10 @@ build_dependency libzip "$(compgen -G "$out/deb-src/libzip-*/CMakeLists.txt" | h
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 build_dependency googletest /usr/src/googletest lib/libgtest.a
 
-echo "Building ${targets[*]} for Windows in $out"
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+build="${TQ_WINDOWS_BUILD_DIR:-$out}"
+echo "Building ${targets[*]} for Windows in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTQ_WINDOWS_DEPS_DIR="$deps" -DTQ_HOST_TOOLS_DIR="$host" -DCMAKE_BUILD_TYPE=Release \
   -DTQ_BUILD_TESTS="${TQ_BUILD_TESTS:-OFF}" -DZLIB_USE_STATIC_LIBS=ON --no-warn-unused-cli \
   "${configure[@]}" >/dev/null
-cmake --build "$out" --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes DIR/SHA256SUMS and DIR/listing.json for the release VERSION whose archives
-# (tessaro-VERSION-linux-ARCH.tar.gz) and Debian packages (tessaro_VERSION_ARCH.deb) are in
-# DIR. listing.json is the plug-in repository's listing with this release as its one entry:
+# (tessaro-VERSION-linux-ARCH.tar.gz, tessaro-VERSION-windows-amd64.zip) and Debian packages
+# (tessaro_VERSION_ARCH.deb) are in DIR. listing.json is the plug-in repository's listing with this release as its one entry:
 # "version" and "updated" (RFC 3339; SOURCE_DATE_EPOCH when set, else now) are what the
 # plug-in reads, "files" names each file with its platform and SHA-256 sum.
 set -euo pipefail
@@ -13,7 +13,8 @@ dir=$1
 version=$2
 cd "$dir"
 files=()
-for f in "tessaro-$version-linux-"*.tar.gz "tessaro_${version}_"*.deb; do
+for f in "tessaro-$version-linux-"*.tar.gz "tessaro-$version-windows-"*.zip \
+  "tessaro_${version}_"*.deb; do
   [ -f "$f" ] && files+=("$f")
 done
 if [ ${#files[@]} -eq 0 ]; then
@@ -30,6 +31,7 @@ updated=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" +%Y-%m-%dT%H:%M:%SZ)
   while read -r sum name; do
     case $name in
       *.tar.gz) platform=${name#"tessaro-$version-"}; platform=${platform%.tar.gz} ;;
+      *.zip) platform=${name#"tessaro-$version-"}; platform=${platform%.zip} ;;
       *.deb) platform=${name#"tessaro_${version}_"}; platform=linux-${platform%.deb} ;;
     esac
     printf '%s\n      {"platform": "%s", "name": "%s", "sha256": "%s"}' \

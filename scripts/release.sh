@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release of one build number into dist/: for linux-amd64 and linux-arm64 (cross
-# built) an archive with the executable, README.md and LICENSE and a Debian package, then
-# SHA256SUMS and the repository listing entry listing.json (scripts/release-listing.sh).
-# Each architecture builds afresh in its own directory (build-release-ARCH), tests off, so
-# ./build is left alone. Usage: scripts/release.sh [BUILD_NUMBER] (default: the
-# PluginBuildNumber default of CMakeLists.txt).
+# built) an archive with the executable, README.md and LICENSE and a Debian package, for
+# windows-amd64 (cross built with MinGW) a zip of the same three files, then SHA256SUMS and
+# the repository listing entry listing.json (scripts/release-listing.sh). Each platform
+# builds afresh in its own directory (build-release-PLATFORM), tests off, so ./build and
+# ./build-windows are left alone (the Windows build reuses the dependencies built there).
+# Usage: scripts/release.sh [BUILD_NUMBER] (default: the PluginBuildNumber default of
+# CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 default=$(sed -n 's/^set(PluginBuildNumber "\([0-9]*\)".*/\1/p' CMakeLists.txt)
@@ -20,6 +22,7 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
 fi
 
 bash scripts/setup-arm64.sh
+bash scripts/setup.sh zip
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # With ccache, objects compiled file by file are shared from one release build to the next.
@@ -57,5 +60,18 @@ for arch in amd64 arm64; do
   (cd "$dir" && cpack -G DEB -B package >/dev/null)
   mv "$dir/package/tessaro_${version}_$arch.deb" dist/
 done
+
+dir=build-release-windows
+rm -rf "$dir"
+TQ_WINDOWS_BUILD_DIR="$PWD/$dir" TQ_HOST_TOOLS_DIR="$PWD/build-release-amd64" bash scripts/build-windows.sh -DPluginBuildNumber="$build_number"
+name=tessaro-$version-windows-amd64
+mkdir -p "$dir/$name"
+x86_64-w64-mingw32-strip -o "$dir/$name/tessaro.exe" "$dir/tessaro.exe"
+cp README.md LICENSE "$dir/$name/"
+touch -d "@$SOURCE_DATE_EPOCH" "$dir/$name" "$dir/$name"/*
+# Names listed in order and times in UTC, so the same commit gives the same zip.
+(cd "$dir" && TZ=UTC zip -X -q "../dist/$name.zip" "$name/" "$name/LICENSE" "$name/README.md" \
+  "$name/tessaro.exe")
+
 bash scripts/release-listing.sh dist "$version"
 ls -l dist

@@ -41,6 +41,7 @@ class Release : public ::testing::Test {
     Write("tessaro-" + version + "-linux-arm64.tar.gz", "arm64 archive");
     Write("tessaro_" + version + "_amd64.deb", "amd64 package");
     Write("tessaro_" + version + "_arm64.deb", "arm64 package");
+    Write("tessaro-" + version + "-windows-amd64.zip", "windows archive");
   }
   ProcessResult WriteListing(const std::string& version) {
     return RunProcess("bash",
@@ -66,12 +67,14 @@ TEST_F(Release, TheListingNamesEachFileWithItsSum) {
   r = RunProcess(check);
   EXPECT_EQ(r.out,
             "tessaro-0.1.402-linux-amd64.tar.gz: OK\ntessaro-0.1.402-linux-arm64.tar.gz: OK\n"
+            "tessaro-0.1.402-windows-amd64.zip: OK\n"
             "tessaro_0.1.402_amd64.deb: OK\ntessaro_0.1.402_arm64.deb: OK\n");
   EXPECT_EQ(r.exit_status, 0);
 
   // The sums of the listing are those of SHA256SUMS, which sha256sum has just checked.
   std::istringstream sums(ReadFile(dist_ + "/SHA256SUMS"));
-  std::vector<std::string> platforms = {"linux-amd64", "linux-arm64", "linux-amd64", "linux-arm64"};
+  std::vector<std::string> platforms = {"linux-amd64", "linux-arm64", "windows-amd64",
+                                        "linux-amd64", "linux-arm64"};
   Json files = Json::array();
   std::string sum;
   std::string name;

@@ -1,0 +1,273 @@
+// The cross-built tessaro.exe under Wine, against the native emulator: every command prints
+// what the Linux executable prints, with paths in Windows form, and the Windows-only rules
+// (the SET line, the home directory from HOMEDRIVE/HOMEPATH/USERPROFILE) hold on the real
+// executable.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
+
+namespace tq::test {
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+// A Linux path as Wine shows it on its Z: drive.
+std::string WindowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Runs `tessaro` natively and `tessaro.exe` under Wine against one emulator and one home, so
+// a test can compare the two runs of one command (and both read what the other wrote).
+class WindowsExecutable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(exe_)) << exe_;
+    ASSERT_EQ(session_.Start(), "");
+    ASSERT_EQ(session_.Login(), "");
+  }
+
+  // Seeds clusters created long ago, so "Created" reads the same in two runs.
+  void Seed(const Json& what) {
+    ASSERT_EQ(session_.emulator().Control("POST", "seed", what).status, 201);
+    for (int i = 1; i <= what["clusters"].get<int>(); ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "clusters/cluster-%05d", i);
+      ASSERT_EQ(session_.emulator()
+                    .Control("PATCH", name, Json{{"createdDate", "2020-01-01T00:00:00+0000"}})
+                    .status,
+                200);
+    }
+  }
+
+  // The run of tessaro.exe with the session's environment, CORVEL_HOME as a Windows path
+  // and `env` on top ("" removes a variable).
+  ProcessResult RunWindows(const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env = {},
+                           const std::optional<std::string>& input = std::nullopt) const {
+    return RunProcess(WindowsSpec(args, env, input));
+  }
+
+  // tessaro.exe `command`, started by cmd after its `assignments` ("NAME=value"): Wine gives
+  // every program its own HOMEDRIVE, HOMEPATH and USERPROFILE, whatever the caller's are.
+  ProcessResult RunWindowsAfter(const std::vector<std::string>& assignments,
+                                const std::string& command) const {
+    std::string line;
+    for (const std::string& assignment : assignments) line += "set " + assignment + "&& ";
+    ProcessSpec spec = WindowsSpec({}, {{"CORVEL_HOME", ""}});
+    spec.args = {"cmd", "/c", line + WindowsPath(exe_) + " " + command};
+    return RunProcess(spec);
+  }
+
+  ProcessSpec WindowsSpec(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env,
+                          const std::optional<std::string>& input = std::nullopt) const {
+    ProcessSpec spec = session_.RunSpec(args, {}, input);
+    spec.args.insert(spec.args.begin(), exe_);
+    spec.program = Variable("TQ_WINE").empty() ? "/usr/lib/wine/wine64" : Variable("TQ_WINE");
+    spec.env["CORVEL_HOME"] = WindowsPath(session_.home());
+    spec.env["WINEDEBUG"] = "-all";
+    if (Variable("WINEPREFIX").empty()) spec.env["WINEPREFIX"] = TQ_WINE_PREFIX;
+    // Wine runs Windows programs with the Unix environment, SHELL included; a Windows
+    // console has none.
+    spec.unset_env.push_back("SHELL");
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        spec.env.erase(name);
+        spec.unset_env.push_back(name);
+      } else {
+        spec.env[name] = value;
+      }
+    }
+    spec.timeout_seconds = 60;
+    return spec;
+  }
+
+  // The Linux run of `args` with every path below the home in Windows form.
+  ProcessResult RunLinuxAsWindows(const std::vector<std::string>& args,
+                                  const std::optional<std::string>& input = std::nullopt) const {
+    ProcessResult r = session_.Run(args, {}, input);
+    r.out = Translated(r.out);
+    r.err = Translated(r.err);
+    return r;
+  }
+
+  // Every failure from the service has its own incident ID.
+  static std::string WithoutIncidentIDs(std::string text) {
+    const std::string label = "Incident ID: ";
+    for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+      size_t end = text.find('\n', at);
+      text.replace(at + label.size(), end == std::string::npos ? end : end - at - label.size(),
+                   "*");
+    }
+    return text;
+  }
+
+  std::string Translated(std::string text) const {
+    const std::string& home = session_.home();
+    for (size_t at = text.find(home); at != std::string::npos; at = text.find(home, at + 1)) {
+      size_t end = text.find_first_of(" \n\"'", at);
+      if (end == std::string::npos) end = text.size();
+      text.replace(at, end - at, WindowsPath(text.substr(at, end - at)));
+    }
+    return text;
+  }
+
+  // Runs `args` in both sessions and expects the same output and status.
+  void ExpectSame(const std::vector<std::string>& args,
+                  const std::optional<std::string>& input = std::nullopt) {
+    ProcessResult expected = RunLinuxAsWindows(args, input);
+    ProcessResult r = RunWindows(args, {}, input);
+    std::string what = args.empty() ? "" : args[0];
+    EXPECT_EQ(WithoutIncidentIDs(r.out), WithoutIncidentIDs(expected.out)) << what;
+    EXPECT_EQ(WithoutIncidentIDs(r.err), WithoutIncidentIDs(expected.err)) << what;
+    EXPECT_EQ(r.exit_status, expected.exit_status) << what << r.start_error;
+  }
+
+  // Where cluster-config stores the first cluster's configuration.
+  std::string KubeConfigFile() const {
+    return session_.home() + "/.corvel/plugins/tessaro/clusters/" + kCluster +
+           "/kube-config-dal10-" + kCluster + ".yml";
+  }
+
+  std::string exe_ = TQ_WINDOWS_EXE;
+  EmulatorSession session_;
+};
+
+TEST_F(WindowsExecutable, AnswersSendMetadataWithTheLinuxDocument) {
+  ProcessResult r = RunWindows({"SendMetadata"});
+  EXPECT_EQ(r.out, session_.Run({"SendMetadata"}).out);
+  EXPECT_EQ(r.exit_status, 0) << r.err << r.start_error;
+  EXPECT_FALSE(r.out.empty());
+}
+
+TEST_F(WindowsExecutable, CommandsPrintWhatLinuxPrints) {
+  Seed(Json{{"clusters", 2}, {"workers", 1}});
+  ExpectSame({"init", "--host", session_.emulator().url(), "--insecure"});
+  ExpectSame({"clusters"});
+  ExpectSame({"cluster-get", kCluster});
+  ExpectSame({"cluster-get", kCluster, "--json"});
+  ExpectSame({"workers", kCluster});
+  ExpectSame({"cluster-get", "no-such-cluster"});
+  ExpectSame({"clusters", "--bogus"});
+  ExpectSame({"no-such-command"});
+}
+
+TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {
+  Seed(Json{{"clusters", 1}});
+  const std::string set = "SET KUBECONFIG=" + WindowsPath(KubeConfigFile()) + "\n";
+
+  ProcessResult linux = RunLinuxAsWindows({"cluster-config", kCluster});
+  std::string stored = ReadFile(KubeConfigFile());
+  ProcessResult r = RunWindows({"cluster-config", kCluster});
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  // Linux prints its own form of the environment line last; the rest is the same.
+  ASSERT_GT(r.out.size(), set.size());
+  EXPECT_EQ(r.out.substr(0, r.out.size() - set.size()),
+            linux.out.substr(0, linux.out.rfind('\n', linux.out.size() - 2) + 1));
+  EXPECT_EQ(r.out.substr(r.out.size() - set.size()), set);
+  // The same file as the Linux run stored, apart from its fresh token.
+  std::string again = ReadFile(KubeConfigFile());
+  EXPECT_EQ(again.substr(0, again.find("id-token:")), stored.substr(0, stored.find("id-token:")));
+
+  r = RunWindows({"cluster-config", kCluster, "--export"});
+  EXPECT_EQ(r.out, set);
+  EXPECT_EQ(r.exit_status, 0);
+
+  // A POSIX-style shell on Windows gets its own form of the same path.
+  std::string posix = WindowsPath(KubeConfigFile());
+  ReplaceAll(posix, "\\", "/");
+  posix.erase(posix.find(':'), 1);
+  r = RunWindows({"cluster-config", kCluster, "--export"}, {{"SHELL", "/usr/bin/bash"}});
+  EXPECT_EQ(r.out, "export KUBECONFIG=/" + posix + "\n");
+}
+
+TEST_F(WindowsExecutable, ABlankInTheSetLinesPathIsQuoted) {
+  Seed(Json{{"clusters", 1}});
+  std::string spaced = session_.home() + "/my home";
+  std::filesystem::create_directories(spaced);
+  std::filesystem::copy(session_.home() + "/.corvel", spaced + "/.corvel",
+                        std::filesystem::copy_options::recursive);
+  ProcessResult r =
+      RunWindows({"cluster-config", kCluster, "--export"}, {{"CORVEL_HOME", WindowsPath(spaced)}});
+  EXPECT_EQ(r.out, "SET KUBECONFIG=\"" +
+                       WindowsPath(spaced + "/.corvel/plugins/tessaro/clusters/" + kCluster +
+                                   "/kube-config-dal10-" + kCluster + ".yml") +
+                       "\"\n");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+}
+
+TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {
+  Seed(Json{{"clusters", 1}, {"workers", 1}});
+  Json workers = Json::parse(RunWindows({"workers", kCluster, "--json"}).out, nullptr, false);
+  ASSERT_TRUE(workers.is_array() && workers.size() == 1) << workers.dump();
+  std::string worker = workers[0]["id"];
+  ExpectSame({"worker-reboot", "-f", kCluster, worker});
+  ExpectSame({"worker-reboot", kCluster, worker});  // no answer to the question
+  ExpectSame({"worker-reboot", kCluster, worker}, std::string("yes\n"));
+  ExpectSame({"worker-reboot", "--hard", "-f", kCluster, worker});
+  ExpectSame({"worker-reboot", "-f", kCluster, "no-such-worker"});
+
+  // On staging, region-set keeps the endpoint and only stores the region.
+  Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
+  cf["Target"] = kStagingAPI;
+  EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
+  Json settings = EmulatorSession::ReadJSONFile(session_.PluginConfigPath());
+  settings["api-cv-endpoint"] = kStagingAPI;
+  EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
+  ExpectSame({"region-set", "eu-gb"});
+  EXPECT_EQ(EmulatorSession::ReadJSONFile(session_.PluginConfigPath())["region"], "eu-gb");
+  ExpectSame({"region-set", "mars"});
+  ExpectSame({"region"});
+  ProcessResult r = RunWindows({"region-set", "sydney"});
+  EXPECT_EQ(r.out, "OK\n");
+  EXPECT_EQ(EmulatorSession::ReadJSONFile(session_.PluginConfigPath())["region"], "sydney");
+
+  // Elsewhere it re-targets the production endpoint, which tests cannot reach.
+  cf["Target"] = session_.emulator().url();
+  EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
+  ExpectSame({"region-set", "eu-gb"});
+}
+
+TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
+  Seed(Json{{"clusters", 1}});
+  ProcessResult listed = RunWindows({"clusters"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.out;
+  std::string home = WindowsPath(session_.home());
+
+  ProcessResult r = RunWindowsAfter(
+      {"HOMEDRIVE=Z:", "HOMEPATH=" + home.substr(2), "USERPROFILE=Z:\\nowhere"}, "clusters");
+  EXPECT_EQ(r.out, listed.out);
+  EXPECT_EQ(r.exit_status, 0);
+
+  r = RunWindowsAfter({"HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=" + home}, "clusters");
+  EXPECT_EQ(r.out, listed.out);
+  EXPECT_EQ(r.exit_status, 0);
+
+  // Neither: no configuration is found, as in a home that has none.
+  r = RunWindowsAfter({"HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=Z:\\nowhere"}, "clusters");
+  EXPECT_EQ(r.out, session_.Run({"clusters"}, {{"CORVEL_HOME", "/nowhere"}}).out);
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+}  // namespace
+}  // namespace tq::test
