@@ -40,9 +40,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // a test can compare the two runs of one command (and both read what the other wrote).
 class WindowsExecutable : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(false); }
+
+  void Start(bool tls) {
     ASSERT_TRUE(std::filesystem::exists(exe_)) << exe_;
-    ASSERT_EQ(session_.Start(), "");
+    ASSERT_EQ(session_.Start(tls), "");
     ASSERT_EQ(session_.Login(), "");
   }
 
@@ -83,8 +85,10 @@ class WindowsExecutable : public ::testing::Test {
                           const std::optional<std::string>& input = std::nullopt) const {
     ProcessSpec spec = session_.RunSpec(args, {}, input);
     spec.args.insert(spec.args.begin(), exe_);
-    spec.program = Variable("TQ_WINE").empty() ? "/usr/lib/wine/wine64" : Variable("TQ_WINE");
+    spec.program = wine_;
     spec.env["CORVEL_HOME"] = WindowsPath(session_.home());
+    if (spec.env.count("SSL_CERT_FILE"))
+      spec.env["SSL_CERT_FILE"] = WindowsPath(spec.env["SSL_CERT_FILE"]);
     spec.env["WINEDEBUG"] = "-all";
     if (Variable("WINEPREFIX").empty()) spec.env["WINEPREFIX"] = TQ_WINE_PREFIX;
     // Wine runs Windows programs with the Unix environment, SHELL included; a Windows
@@ -150,6 +154,7 @@ class WindowsExecutable : public ::testing::Test {
   }
 
   std::string exe_ = TQ_WINDOWS_EXE;
+  std::string wine_ = Variable("TQ_WINE").empty() ? "/usr/lib/wine/wine64" : Variable("TQ_WINE");
   EmulatorSession session_;
 };
 
@@ -267,6 +272,56 @@ TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
   r = RunWindowsAfter({"HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=Z:\\nowhere"}, "clusters");
   EXPECT_EQ(r.out, session_.Run({"clusters"}, {{"CORVEL_HOME", "/nowhere"}}).out);
   EXPECT_EQ(r.exit_status, 1);
+}
+
+// Over HTTPS, tessaro.exe trusts the Windows store only: the session's test CA is added to the
+// Wine prefix's trusted roots, or left out. Wine matches no IP address in a certificate, so
+// the URLs name localhost.
+class WindowsExecutableOverHTTPS : public WindowsExecutable {
+ protected:
+  void SetUp() override { Start(true); }
+
+  std::string LocalhostURL() const {
+    std::string url = session_.emulator().url();
+    ReplaceAll(url, "127.0.0.1", "localhost");
+    return url;
+  }
+
+  void TrustTheTestCA() {
+    ProcessSpec spec;
+    spec.program = wine_;
+    spec.args = {exe_.substr(0, exe_.rfind('/')) + "/tq_trust_ca.exe",
+                 WindowsPath(session_.emulator().ca_file())};
+    spec.env = {{"WINEDEBUG", "-all"}};
+    if (Variable("WINEPREFIX").empty()) spec.env["WINEPREFIX"] = TQ_WINE_PREFIX;
+    ProcessResult r = RunProcess(spec);
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err << r.start_error;
+  }
+};
+
+TEST_F(WindowsExecutableOverHTTPS, CommandsPrintWhatLinuxPrintsWhenTheCAIsTrusted) {
+  TrustTheTestCA();
+  Seed(Json{{"clusters", 1}, {"workers", 1}});
+  ExpectSame({"init", "--host", LocalhostURL(), "--insecure"});
+  ExpectSame({"clusters"});
+  ExpectSame({"cluster-get", kCluster});
+  ExpectSame({"workers", kCluster});
+}
+
+TEST_F(WindowsExecutableOverHTTPS, AnUntrustedServerGetsNoRequest) {
+  Seed(Json{{"clusters", 1}});
+  Json settings = EmulatorSession::ReadJSONFile(session_.PluginConfigPath());
+  settings["api-tq-endpoint"] = LocalhostURL();
+  EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
+  ASSERT_EQ(session_.emulator().Control("DELETE", "requests").status, 204);
+
+  // Wine reports an unverifiable certificate as a failed secure channel, without saying
+  // why, so the certificate line that Windows and Linux add is missing here.
+  ProcessResult r = RunWindows({"clusters"});
+  EXPECT_EQ(r.out, "FAILED\nThe endpoint could not be accessed. Try again later.\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  Json seen = session_.emulator().Control("GET", "requests").json();
+  EXPECT_EQ(seen["requests"], Json::array()) << seen.dump();
 }
 
 }  // namespace
