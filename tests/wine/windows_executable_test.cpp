@@ -206,19 +206,30 @@ TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {
   EXPECT_EQ(r.out, "export KUBECONFIG=/" + posix + "\n");
 }
 
-TEST_F(WindowsExecutable, ABlankInTheSetLinesPathIsQuoted) {
+// A home with a blank is quoted in the SET line; one with letters outside ASCII reaches
+// the executable through Wine's UTF-16 environment (from this UTF-8 locale) and works.
+TEST_F(WindowsExecutable, HomesWithBlanksOrOtherLettersWork) {
   Seed(Json{{"clusters", 1}});
-  std::string spaced = session_.home() + "/my home";
-  std::filesystem::create_directories(spaced);
-  std::filesystem::copy(session_.home() + "/.corvel", spaced + "/.corvel",
-                        std::filesystem::copy_options::recursive);
-  ProcessResult r =
-      RunWindows({"cluster-config", kCluster, "--export"}, {{"CORVEL_HOME", WindowsPath(spaced)}});
-  EXPECT_EQ(r.out, "SET KUBECONFIG=\"" +
-                       WindowsPath(spaced + "/.corvel/plugins/tessaro/clusters/" + kCluster +
-                                   "/kube-config-dal10-" + kCluster + ".yml") +
-                       "\"\n");
-  EXPECT_EQ(r.exit_status, 0) << r.err;
+  ProcessResult listed = RunWindows({"clusters"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.out;
+  for (const std::string name : {"my home", "h\u00f6m\u00e9 \u4e91"}) {
+    std::string home = session_.home() + "/" + name;
+    std::filesystem::create_directories(home);
+    std::filesystem::copy(session_.home() + "/.corvel", home + "/.corvel",
+                          std::filesystem::copy_options::recursive);
+    std::map<std::string, std::string> env = {{"CORVEL_HOME", WindowsPath(home)},
+                                              {"LANG", "C.UTF-8"}};
+    EXPECT_EQ(RunWindows({"clusters"}, env).out, listed.out) << name;
+    ProcessResult r = RunWindows({"cluster-config", kCluster, "--export"}, env);
+    EXPECT_EQ(r.out, "SET KUBECONFIG=\"" +
+                         WindowsPath(home + "/.corvel/plugins/tessaro/clusters/" + kCluster +
+                                     "/kube-config-dal10-" + kCluster + ".yml") +
+                         "\"\n")
+        << name;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(home + "/.corvel/plugins/tessaro/clusters/" + kCluster))
+        << name;
+  }
 }
 
 TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {

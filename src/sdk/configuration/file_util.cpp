@@ -16,13 +16,23 @@ Error PathError(const std::string& op, const std::string& path, int errno_value)
   return MakeError(op + " " + path + ": " + reason);
 }
 
+// Where paths are UTF-16 (Windows), text that is not UTF-8 cannot be converted: such a path
+// is empty, so the operation on it fails instead of the program.
 std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+  try {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::string Utf8String(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  try {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 MaybeError MakeDirAll(const std::string& path, mode_t mode) {

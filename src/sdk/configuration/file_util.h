@@ -14,10 +14,10 @@ namespace tq::sdk::configuration {
 Error PathError(const std::string& op, const std::string& path, int errno_value);
 
 /// `path`, UTF-8 text, as a file-system path: built from a plain string it would be read in
-/// the legacy code page on Windows.
+/// the legacy code page on Windows. Text that is not UTF-8 gives an empty path there.
 std::filesystem::path Utf8Path(const std::string& path);
 
-/// `path` as UTF-8 text.
+/// `path` as UTF-8 text ("" when it cannot be converted).
 std::string Utf8String(const std::filesystem::path& path);
 
 /// Creates `path` and any missing parents with the permission bits `mode` (less the
