@@ -39,12 +39,17 @@ fetch_source() { # PACKAGE: unpacked into deb-src/PACKAGE-VERSION, once
   local package="$1"
   if compgen -G "$out/deb-src/$package-*/CMakeLists.txt" >/dev/null; then return; fi
   if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    local codename
+    local codename uri
     codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    # The mirror apt already uses for the binary packages, since it may be the only one
+    # reachable.
+    uri="$( { grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}'
+      grep -hs '^deb ' /etc/apt/sources.list | awk '$2 !~ /^\[/ {print $2}'; } |
+      grep -v security | head -1 || true)"
     echo "Adding Debian's source packages to apt (/etc/apt/sources.list.d/tessaro-deb-src.sources)"
     cat >/etc/apt/sources.list.d/tessaro-deb-src.sources <<EOF
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: ${uri:-http://deb.debian.org/debian}
 Suites: $codename
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
