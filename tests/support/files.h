@@ -13,12 +13,14 @@ std::string ReadFile(const std::string& path);
 /// cannot be written is left as it is (the test's own checks then show it).
 void WriteFile(const std::string& path, const std::string& text);
 
+/// Every path below `dir`, relative and sorted; empty when it does not exist.
+std::vector<std::string> Tree(const std::string& dir);
+
+// The three below exist only where the tests using them run: on POSIX systems.
+
 /// The permission bits (with set-id and sticky bits) of `path` itself, not of a link's
 /// target; 0 when it does not exist.
 unsigned Mode(const std::string& path);
-
-/// Every path below `dir`, relative and sorted; empty when it does not exist.
-std::vector<std::string> Tree(const std::string& dir);
 
 /// Makes `path` (not a link's target) look last changed `seconds` ago; fails the test when
 /// it cannot.
