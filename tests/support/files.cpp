@@ -25,7 +25,7 @@ std::vector<std::string> Tree(const std::string& dir) {
   std::vector<std::string> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    out.push_back(fs::relative(it->path(), dir).string());
+    out.push_back(fs::relative(it->path(), dir).generic_string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -9,6 +9,14 @@
 
 namespace tq::test {
 
+bool PosixFiles() {
+  return true;
+}
+
+int MakeFifo(const std::string& path) {
+  return ::mkfifo(path.c_str(), 0600);
+}
+
 unsigned Mode(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return 0;
