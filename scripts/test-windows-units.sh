@@ -29,6 +29,10 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
   "$wineserver" --wait
 fi
 
+# The first Wine program of a prefix starts its services; tests started alongside waited for
+# them, some for half a minute. Started first, they are up before the tests.
+"$wine" cmd /c exit
+
 status=0
 ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 # The Wine server outlives the last test by a few seconds; CI should not leave it behind.
