@@ -1,12 +1,6 @@
 #include "tests/support/files.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,44 +20,14 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
 std::vector<std::string> Tree(const std::string& dir) {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    out.push_back(fs::relative(it->path(), dir).string());
+    out.push_back(fs::relative(it->path(), dir).generic_string());
   std::sort(out.begin(), out.end());
   return out;
-}
-
-void Age(const std::string& path, int seconds) {
-  struct timeval times[2];
-  ::gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
-}
-
-std::vector<std::string> Shells() {
-  std::vector<std::string> shells = {"bash", "dash"};
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
-      shells.push_back("zsh");
-      break;
-    }
-    start = end + 1;
-  }
-  return shells;
 }
 
 }  // namespace tq::test

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/file_util.h"
@@ -80,6 +82,24 @@ HANDLE CreateTemporary(const std::string& dir, const std::string& base, std::str
   return INVALID_HANDLE_VALUE;
 }
 
+// Moves `from` over `to`. A reader that has `to` open without sharing its deletion (a virus
+// scanner, an editor; under Wine any reader at all, another command's included) makes the
+// move fail while it reads: a short wait outlasts it.
+bool MoveOver(const std::wstring& from, const std::wstring& to) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD e = GetLastError();
+    if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      SetLastError(e);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 // Windows has no permission bits to give: the new file takes the folder's access rules,
@@ -126,8 +146,7 @@ MaybeError WriteFileAtomic(const std::string& path, std::string_view data, mode_
   file = INVALID_HANDLE_VALUE;
   if (!CloseHandle(closing)) return fail(SystemPathError("close", tmp, GetLastError()));
   if (auto err = InjectedWriteFault("rename")) return fail(*err);
-  if (!MoveFileExW(Widen(tmp).c_str(), Widen(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveOver(Widen(tmp), Widen(target)))
     return fail(SystemPathError("rename", target, GetLastError()));
   return std::nullopt;
 }

@@ -9,10 +9,49 @@
 #include "sdk/wide_text.h"
 
 namespace tq::sdk::configuration {
+namespace {
 
-// Binary: the C runtime would otherwise turn CR LF into LF as it reads.
+// Opened sharing deletion as well, which the C runtime's open does not: a writer replaces
+// the file while another command reads it, and that replace would fail with "access denied".
+// Binary: the C runtime would otherwise turn CR LF into LF as it reads. -1 with errno set
+// when it cannot be opened.
+int OpenForReading(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // As the C runtime's open maps them.
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME:
+      case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENOENT;
+        break;
+      case ERROR_TOO_MANY_OPEN_FILES:
+        errno = EMFILE;
+        break;
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_LOCK_VIOLATION:
+        errno = EACCES;
+        break;
+      default:
+        errno = EINVAL;
+    }
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(file);
+  return fd;
+}
+
+}  // namespace
+
 MaybeError ReadFile(const std::string& path, std::string* out) {
-  int fd = _wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  int fd = OpenForReading(Widen(path));
   if (fd < 0) return PathError("open", path, errno);
   return ReadAndClose(fd, path, 0, "", out);
 }
@@ -26,7 +65,7 @@ MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::strin
   struct _stat64 st;
   if (_wstat64(wide.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG)
     return MakeError(path + " is not a regular file");
-  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  int fd = OpenForReading(wide);
   if (fd < 0) return PathError("open", path, errno);
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (GetFileType(handle) != FILE_TYPE_DISK || _fstat64(fd, &st) != 0 ||

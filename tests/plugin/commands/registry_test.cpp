@@ -208,7 +208,7 @@ TEST_F(GroupRunner, AsksWhetherDedicatedOnlyAfterTheLoginCheckAndThroughTheFacto
   for (Group g : {group::kCluster, group::kWorker, group::kResource}) {
     // The stored answer is also an environment override; both must go.
     context.fake_config()->data.erase("api-is-dedicated");
-    ::unsetenv("api-is-dedicated");
+    test::SetEnvVar("api-is-dedicated", nullptr);
     dedicated = false;
     size_t before = http.requests.size();
     Run(Row(g, record));

@@ -1,8 +1,6 @@
 #include "plugin/resources/kube_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "tests/support/fake_http.h"
 #include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace tq::plugin::resources {
@@ -50,9 +49,7 @@ std::string ConfigArchive(const std::string& yml = "kube-config-c1.yml",
 class KubeConfigStorage : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir_template[] = "/tmp/kube_config_test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    root = dir_template;
+    root = test::MakeTempDir("kube_config_test");
     base = root + "/plugin/clusters";
     context.region.Name = "us-south";
     endpoint.base_url = "https://tq.test/v1";
@@ -98,11 +95,13 @@ TEST_F(KubeConfigStorage, ArchiveIsUnpackedPrivatelyAndTheArchiveRemoved) {
   EXPECT_EQ(path, base + "/c1/kube-config-c1.yml");
   EXPECT_EQ(ReadFile(path), "apiVersion: v1\n");
   EXPECT_EQ(Tree(base), (std::vector<std::string>{"c1", "c1/ca.pem", "c1/kube-config-c1.yml"}));
-  EXPECT_EQ(Mode(base), 0700u);
-  EXPECT_EQ(Mode(root + "/plugin"), 0700u);
-  EXPECT_EQ(Mode(base + "/c1"), 0700u);
-  EXPECT_EQ(Mode(path), 0600u);                 // 0644 in the archive
-  EXPECT_EQ(Mode(base + "/c1/ca.pem"), 0700u);  // 0755 in the archive
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(base), 0700u);
+    EXPECT_EQ(Mode(root + "/plugin"), 0700u);
+    EXPECT_EQ(Mode(base + "/c1"), 0700u);
+    EXPECT_EQ(Mode(path), 0600u);                 // 0644 in the archive
+    EXPECT_EQ(Mode(base + "/c1/ca.pem"), 0700u);  // 0755 in the archive
+  }
 
   // Only the download's own headers go out.
   ASSERT_EQ(http.requests.size(), 1u);
@@ -172,8 +171,10 @@ TEST_F(KubeConfigStorage, YamlFormIsPrivateAndReplacedOnlyBySuccess) {
   std::string path;
   ASSERT_FALSE(Stored(StoreKubeConfigYAML(endpoint, "c1", base, false), &path));
   EXPECT_EQ(path, base + "/c1/kube-config-c1.yml");
-  EXPECT_EQ(Mode(path), 0600u);
-  EXPECT_EQ(Mode(base + "/c1"), 0700u);
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Mode(base + "/c1"), 0700u);
+  }
   ASSERT_FALSE(Stored(StoreKubeConfigYAML(endpoint, "c1", base, true), &path));
   EXPECT_EQ(path, base + "/c1-admin/kube-config-c1.yml");
   EXPECT_EQ(ReadFile(path), "admin");
@@ -298,7 +299,9 @@ TEST_F(KubeConfigStorage, TemporariesHaveUniqueNames) {
     EXPECT_EQ(name.size(), std::string("kubeConfig-XXXXXX.zip").size()) << name;
     EXPECT_EQ(name.rfind("kubeConfig-", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".zip") << name;
-    EXPECT_EQ(Mode(path), 0600u);
+    if (test::PosixFiles()) {
+      EXPECT_EQ(Mode(path), 0600u);
+    }
   }
 }
 
@@ -390,10 +393,12 @@ TEST_F(Unpacking, NamesThatStayInsideAreWrittenWithPrivateModes) {
                                    {"e/g", "22", 0},
                                    {"h\\i", "333", 0100700}})));
   EXPECT_EQ(Tree(root + "/out/base"), (std::vector<std::string>{"e", "e/g", "f", "h", "h/i"}));
-  EXPECT_EQ(Mode(root + "/out/base/f"), 0600u);
-  EXPECT_EQ(Mode(root + "/out/base/e"), 0700u);
-  EXPECT_EQ(Mode(root + "/out/base/e/g"), 0600u);  // no modes recorded
-  EXPECT_EQ(Mode(root + "/out/base/h"), 0700u);
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(root + "/out/base/f"), 0600u);
+    EXPECT_EQ(Mode(root + "/out/base/e"), 0700u);
+    EXPECT_EQ(Mode(root + "/out/base/e/g"), 0600u);  // no modes recorded
+    EXPECT_EQ(Mode(root + "/out/base/h"), 0700u);
+  }
   EXPECT_EQ(ReadFile(root + "/out/base/h/i"), "333");
 }
 

@@ -1,14 +1,12 @@
 #include "sdk/plugin/plugin_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "sdk/configuration/atomic_file.h"
@@ -29,7 +27,7 @@ class PluginConfigTest : public ::testing::Test {
   void SetUp() override {
     root_ = test::MakeTempDir("tq-plugin-config");
     dir_ = root_ / "plugins" / "tessaro";
-    file_ = dir_ / "config.json";
+    file_ = dir_.string() + "/config.json";  // as the store names it
   }
   void TearDown() override {
     configuration::SetWriteFileFaultForTesting(nullptr);
@@ -40,32 +38,34 @@ class PluginConfigTest : public ::testing::Test {
   std::shared_ptr<PluginConfig> StoreWith(const std::string& text) {
     fs::create_directories(dir_);
     std::ofstream(file_, std::ios::binary) << text;
-    return NewPluginConfig(dir_);
+    return NewPluginConfig(dir_.string());
   }
 
   fs::path root_, dir_, file_;
 };
 
 TEST_F(PluginConfigTest, FirstUseCreatesEmptyObjectOwnerOnly) {
-  auto store = NewPluginConfig(dir_);
+  auto store = NewPluginConfig(dir_.string());
   EXPECT_FALSE(fs::exists(file_));  // nothing read at construction
   EXPECT_FALSE(store->Get("region").has_value());
-  EXPECT_EQ(ReadFile(file_), "{}");
-  EXPECT_EQ(Mode(file_), 0600u);
-  EXPECT_EQ(Mode(dir_), 0700u);
+  EXPECT_EQ(ReadFile(file_.string()), "{}");
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(file_.string()), 0600u);
+    EXPECT_EQ(Mode(dir_.string()), 0700u);
+  }
 }
 
 TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
-  auto store = NewPluginConfig(dir_);
+  auto store = NewPluginConfig(dir_.string());
   ASSERT_FALSE(store->Set("api-version", "v1"));
   std::string v;
   ASSERT_FALSE(store->GetString("api-version", &v));
   EXPECT_EQ(v, "v1");
-  EXPECT_EQ(ReadFile(file_), "{\n  \"api-version\": \"v1\"\n}");
+  EXPECT_EQ(ReadFile(file_.string()), "{\n  \"api-version\": \"v1\"\n}");
 
   ASSERT_FALSE(store->Set("user-messages", "[{\"text\":\"<b> & </b>\"}]"));
   ASSERT_FALSE(store->Set("b", Json::parse(R"({"z": 1, "a": [true, null]})")));
-  EXPECT_EQ(ReadFile(file_), R"({
+  EXPECT_EQ(ReadFile(file_.string()), R"({
   "api-version": "v1",
   "b": {
     "a": [
@@ -79,7 +79,7 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
 
   ASSERT_FALSE(store->Erase("b"));
   ASSERT_FALSE(store->Erase("never-stored"));
-  auto reread = NewPluginConfig(dir_);
+  auto reread = NewPluginConfig(dir_.string());
   EXPECT_FALSE(reread->Exists("b"));
   EXPECT_TRUE(reread->Exists("api-version"));
 }
@@ -87,7 +87,7 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
 TEST_F(PluginConfigTest, NumbersKeepTheirFormAcrossLoadAndSave) {
   auto store = StoreWith(R"({"whole": 2, "half": 0.5, "float": 2.0, "big": 12345678901234567})");
   ASSERT_FALSE(store->Set("x", true));
-  EXPECT_EQ(ReadFile(file_), R"({
+  EXPECT_EQ(ReadFile(file_.string()), R"({
   "big": 12345678901234567,
   "float": 2,
   "half": 0.5,
@@ -333,7 +333,7 @@ TEST_F(PluginConfigTest, BadFileStopsTheCommandAndIsLeftAlone) {
     }
     EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
     EXPECT_THROW(store->Erase("region"), CommandStop);
-    EXPECT_EQ(ReadFile(file_), text);
+    EXPECT_EQ(ReadFile(file_.string()), text);
   }
 }
 
@@ -346,7 +346,7 @@ TEST_F(PluginConfigTest, SaveErrorIsReportedAndOldFileKept) {
   auto err = store->Set("region", "eu-de");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Unable to save plugin config: disk full");
-  EXPECT_EQ(ReadFile(file_), R"({"region": "us-south"})");
+  EXPECT_EQ(ReadFile(file_.string()), R"({"region": "us-south"})");
   std::string region;
   ASSERT_FALSE(store->GetString("region", &region));
   EXPECT_EQ(region, "eu-de");  // the in-memory change stays
@@ -376,11 +376,11 @@ TEST_F(PluginConfigTest, SettingTheValueTheFileHoldsWritesNothing) {
   fail = false;
   ASSERT_FALSE(store->Set("region", "eu-de"));
   EXPECT_EQ(writes, 3);
-  EXPECT_NE(ReadFile(file_).find("eu-de"), std::string::npos);
+  EXPECT_NE(ReadFile(file_.string()).find("eu-de"), std::string::npos);
 }
 
 TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
-  auto store = NewPluginConfig(dir_);
+  auto store = NewPluginConfig(dir_.string());
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([store, t] {
@@ -393,20 +393,20 @@ TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
     });
   }
   for (auto& th : threads) th.join();
-  Json saved = Json::parse(ReadFile(file_));
+  Json saved = Json::parse(ReadFile(file_.string()));
   EXPECT_EQ(saved, Json::parse(R"({"key-0": 9, "key-1": 9, "key-2": 9, "key-3": 9})"));
 }
 
 TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
   // Each stands for one process: both read the file before either writes.
-  auto init = NewPluginConfig(dir_);
-  auto clusters = NewPluginConfig(dir_);
+  auto init = NewPluginConfig(dir_.string());
+  auto clusters = NewPluginConfig(dir_.string());
   EXPECT_FALSE(init->Get("api-tq-endpoint"));
   EXPECT_FALSE(clusters->Get("user-messages"));
   ASSERT_FALSE(init->Set("api-tq-endpoint", "https://b.example"));
   ASSERT_FALSE(clusters->Set("user-messages", "[]"));
   ASSERT_FALSE(init->Erase("missing"));
-  EXPECT_EQ(Json::parse(ReadFile(file_)),
+  EXPECT_EQ(Json::parse(ReadFile(file_.string())),
             Json::parse(R"({"api-tq-endpoint": "https://b.example", "user-messages": "[]"})"));
   // A writer sees what it wrote over.
   EXPECT_EQ(clusters->Get("api-tq-endpoint"), Json("https://b.example"));
@@ -415,12 +415,12 @@ TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
   std::vector<std::thread> threads;
   for (const char* prefix : {"a-", "b-"}) {
     threads.emplace_back([this, prefix] {
-      auto store = NewPluginConfig(dir_);
+      auto store = NewPluginConfig(dir_.string());
       for (int i = 0; i < 20; ++i) EXPECT_FALSE(store->Set(prefix + std::to_string(i), i));
     });
   }
   for (auto& th : threads) th.join();
-  Json saved = Json::parse(ReadFile(file_));
+  Json saved = Json::parse(ReadFile(file_.string()));
   for (const char* prefix : {"a-", "b-"})
     for (int i = 0; i < 20; ++i) EXPECT_EQ(saved[prefix + std::to_string(i)], i);
   EXPECT_EQ(saved["api-tq-endpoint"], "https://b.example");
@@ -434,7 +434,7 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
   } cases[] = {
       {"dangling symlink", [&] { fs::create_symlink(root_ / "gone.json", file_); },
        file_.string() + " is a symbolic link to a file that does not exist"},
-      {"fifo", [&] { ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0); },
+      {"fifo", [&] { ASSERT_EQ(test::MakeFifo(file_.string()), 0); },
        file_.string() + " is not a regular file"},
       {"directory", [&] { fs::create_directory(file_); },
        file_.string() + " is not a regular file"},
@@ -449,13 +449,16 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
        file_.string() + " is not usable JSON: nested deeper than 512 levels at byte 517"},
   };
   for (const Case& c : cases) {
+    // Windows has no FIFOs in its file system, and MinGW's std::filesystem makes no links.
+    const std::string_view name = c.name;
+    if ((name == "fifo" || name == "dangling symlink") && !test::PosixFiles()) continue;
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     c.make();
     const auto type = fs::symlink_status(file_).type();
-    const std::string before = type == fs::file_type::regular ? ReadFile(file_) : "";
-    auto store = NewPluginConfig(dir_);
+    const std::string before = type == fs::file_type::regular ? ReadFile(file_.string()) : "";
+    auto store = NewPluginConfig(dir_.string());
     try {
       store->Get("region");
       ADD_FAILURE() << "no command stop";
@@ -465,7 +468,7 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
     EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
     EXPECT_EQ(fs::symlink_status(file_).type(), type);
     if (type == fs::file_type::regular) {
-      EXPECT_EQ(ReadFile(file_), before);
+      EXPECT_EQ(ReadFile(file_.string()), before);
     }
   }
 }
@@ -476,9 +479,8 @@ TEST_F(PluginConfigTest, StaleTemporaryFilesAreRemovedAtTheNextWrite) {
   const fs::path young = dir_ / ".config.json.tmp-Zz9yX1";
   const fs::path other = dir_ / ".other.json.tmp-aB3dE9";
   for (const fs::path& p : {stale, young, other}) std::ofstream(p) << "{";
-  struct timeval old_times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-  ASSERT_EQ(utimes(stale.c_str(), old_times), 0);
-  ASSERT_EQ(utimes(other.c_str(), old_times), 0);
+  ASSERT_NO_FATAL_FAILURE(test::Age(stale.string(), 120));
+  ASSERT_NO_FATAL_FAILURE(test::Age(other.string(), 120));
   ASSERT_FALSE(store->Set("region", "eu-de"));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(young));  // may belong to a write still going on

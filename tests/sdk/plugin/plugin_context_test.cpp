@@ -10,6 +10,7 @@
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/plugin/command_stop.h"
 #include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
@@ -29,16 +30,17 @@ class PluginContextTest : public ::testing::Test {
          {"CORVEL_HOME", "CORVEL_CLI", "CORVEL_COLOR", "CORVEL_PLUGIN_NAMESPACE", "CORVEL_TRACE"}) {
       const char* v = std::getenv(name);
       saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-      unsetenv(name);
+      test::SetEnvVar(name, nullptr);
     }
-    setenv("CORVEL_HOME", home_.c_str(), 1);
+    test::SetEnvVar("CORVEL_HOME", home_.string().c_str());
     cv_path_ = home_ / ".corvel" / "config.json";
     cf_path_ = home_ / ".corvel" / ".cf" / "config.json";
     plugin_dir_ = home_ / ".corvel" / "plugins" / "tessaro";
-    WriteFile(cv_path_, R"({"IAMToken": "Bearer old-iam", "IAMRefreshToken": "old-iam-refresh",
+    WriteFile(cv_path_.string(),
+              R"({"IAMToken": "Bearer old-iam", "IAMRefreshToken": "old-iam-refresh",
       "Trace": "false", "ColorEnabled": "true", "Account": {"GUID": "acc-1", "Name": "A"},
       "CheckCLIVersionDisabled": true, "RegionID": "nuvari:yp:us-south", "Region": "us-south"})");
-    WriteFile(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.eu-de.example.test",
+    WriteFile(cf_path_.string(), R"({"ConfigVersion": 3, "Target": "https://api.eu-de.example.test",
       "APIVersion": "2", "AccessToken": "bearer old-uaa", "RefreshToken": "old-uaa-refresh",
       "OrganizationFields": {"GUID": "o", "Name": "org"}})");
   }
@@ -46,22 +48,22 @@ class PluginContextTest : public ::testing::Test {
     configuration::SetWriteFileFaultForTesting(nullptr);
     for (const auto& [name, value] : saved_) {
       if (value)
-        setenv(name.c_str(), value->c_str(), 1);
+        test::SetEnvVar(name.c_str(), value->c_str());
       else
-        unsetenv(name.c_str());
+        test::SetEnvVar(name.c_str(), nullptr);
     }
     fs::remove_all(home_);
   }
 
   std::shared_ptr<PluginContext> Context(IAMRenewal iam = {}, UAARenewal uaa = {}) {
     config_ = cc::NewCoreConfig([](const Error& e) { FAIL() << e.message; });
-    return CreatePluginContext(plugin_dir_, config_, std::move(iam), std::move(uaa));
+    return CreatePluginContext(plugin_dir_.string(), config_, std::move(iam), std::move(uaa));
   }
 
   // The four stored tokens, as the files hold them now.
   std::vector<std::string> StoredTokens() const {
-    Json cv = Json::parse(ReadFile(cv_path_));
-    Json cf = Json::parse(ReadFile(cf_path_));
+    Json cv = Json::parse(ReadFile(cv_path_.string()));
+    Json cf = Json::parse(ReadFile(cf_path_.string()));
     return {cv["IAMToken"], cv["IAMRefreshToken"], cf["AccessToken"], cf["RefreshToken"]};
   }
 
@@ -108,17 +110,17 @@ TEST_F(PluginContextTest, EnvironmentOverrides) {
   EXPECT_EQ(ctx->ColorEnabled(), "true");
   EXPECT_EQ(ctx->CommandNamespace(), "");
 
-  setenv("CORVEL_CLI", "", 1);
-  setenv("CORVEL_TRACE", "", 1);
-  setenv("CORVEL_COLOR", "", 1);
+  test::SetEnvVar("CORVEL_CLI", "");
+  test::SetEnvVar("CORVEL_TRACE", "");
+  test::SetEnvVar("CORVEL_COLOR", "");
   EXPECT_EQ(ctx->CLIName(), "cv");
   EXPECT_EQ(ctx->Trace(), "false");
   EXPECT_EQ(ctx->ColorEnabled(), "true");
 
-  setenv("CORVEL_CLI", "corvel", 1);
-  setenv("CORVEL_TRACE", "true", 1);
-  setenv("CORVEL_COLOR", "false", 1);
-  setenv("CORVEL_PLUGIN_NAMESPACE", "tq", 1);
+  test::SetEnvVar("CORVEL_CLI", "corvel");
+  test::SetEnvVar("CORVEL_TRACE", "true");
+  test::SetEnvVar("CORVEL_COLOR", "false");
+  test::SetEnvVar("CORVEL_PLUGIN_NAMESPACE", "tq");
   EXPECT_EQ(ctx->CLIName(), "corvel");
   EXPECT_EQ(ctx->Trace(), "true");
   EXPECT_EQ(ctx->ColorEnabled(), "false");
@@ -128,7 +130,7 @@ TEST_F(PluginContextTest, EnvironmentOverrides) {
 TEST_F(PluginContextTest, PluginConfigLivesInThePluginDirectory) {
   auto ctx = Context();
   ASSERT_FALSE(ctx->PluginConfig().Set("region", "eu-de"));
-  EXPECT_EQ(ReadFile(plugin_dir_ / "config.json"), "{\n  \"region\": \"eu-de\"\n}");
+  EXPECT_EQ(ReadFile((plugin_dir_ / "config.json").string()), "{\n  \"region\": \"eu-de\"\n}");
 }
 
 TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
@@ -174,7 +176,8 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
       [](const cc::Reader&, const std::string&, UAATokens*) -> MaybeError {
         return MakeError("Remote server error");
       });
-  const std::string cv_before = ReadFile(cv_path_), cf_before = ReadFile(cf_path_);
+  const std::string cv_before = ReadFile(cv_path_.string()),
+                    cf_before = ReadFile(cf_path_.string());
   std::string token = "stale";
   auto err = ctx->RefreshIAMToken(&token);
   ASSERT_TRUE(err);
@@ -184,8 +187,8 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
   err = ctx->RefreshUAAToken(&token);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Remote server error");
-  EXPECT_EQ(ReadFile(cv_path_), cv_before);
-  EXPECT_EQ(ReadFile(cf_path_), cf_before);
+  EXPECT_EQ(ReadFile(cv_path_.string()), cv_before);
+  EXPECT_EQ(ReadFile(cf_path_.string()), cf_before);
   EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
 }
 
@@ -205,18 +208,19 @@ TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
 }
 
 TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
-  WriteFile(cv_path_, "{\"Locale\": ");
+  WriteFile(cv_path_.string(), "{\"Locale\": ");
   auto ctx = GetPluginContext("tessaro");
-  EXPECT_EQ(ctx->PluginDirectory(), plugin_dir_.string());
+  // Joined with "/" as the configuration rule does, which on Windows follows a home in "\\" form.
+  EXPECT_EQ(ctx->PluginDirectory(), home_.string() + "/.corvel/plugins/tessaro");
   try {
     ctx->Locale();
     ADD_FAILURE() << "no command stop";
   } catch (const CommandStop& stop) {
-    EXPECT_EQ(stop.text(), "configuration error: " + cv_path_.string() +
+    EXPECT_EQ(stop.text(), "configuration error: " + home_.string() + "/.corvel/config.json" +
                                " is not valid JSON: syntax error while parsing value - unexpected "
                                "end of input; expected '[', '{', or a literal (line 1, column 12)");
   }
-  EXPECT_EQ(ReadFile(cv_path_), "{\"Locale\": ");
+  EXPECT_EQ(ReadFile(cv_path_.string()), "{\"Locale\": ");
   EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");  // the other file is fine
 }
 

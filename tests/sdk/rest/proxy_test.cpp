@@ -1,10 +1,22 @@
 #include "sdk/rest/proxy.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#include <cstdlib>
+
+#include "tests/support/scoped_env.h"
 
 namespace tq::sdk::rest {
 namespace {
+
+// True where variable names are not case-sensitive (Windows): "HTTP_PROXY" and "http_proxy"
+// are then one variable.
+bool EnvironmentFoldsCase() {
+  test::SetEnvVar("tq_case_probe", "1");
+  bool folds = std::getenv("TQ_CASE_PROBE") != nullptr;
+  test::SetEnvVar("tq_case_probe", nullptr);
+  return folds;
+}
 
 TEST(ProxyTest, NoProxyRules) {
   struct Case {
@@ -37,7 +49,7 @@ TEST(ProxyTest, NoProxyRules) {
 TEST(ProxyTest, ChoosesTheVariableByScheme) {
   for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY",
                            "no_proxy", "REQUEST_METHOD"}) {
-    ::unsetenv(name);
+    test::SetEnvVar(name, nullptr);
   }
   URL https, http, local;
   ASSERT_FALSE(ParseURL("https://api.example.com/v1", &https));
@@ -45,20 +57,22 @@ TEST(ProxyTest, ChoosesTheVariableByScheme) {
   ASSERT_FALSE(ParseURL("https://127.0.0.1:8443/v1", &local));
   EXPECT_EQ(ProxyForURL(https), "");
 
-  ::setenv("https_proxy", "http://lower:1", 1);
+  test::SetEnvVar("https_proxy", "http://lower:1");
   EXPECT_EQ(ProxyForURL(https), "http://lower:1");
-  ::setenv("HTTPS_PROXY", "proxy.corp:3128", 1);
+  test::SetEnvVar("HTTPS_PROXY", "proxy.corp:3128");
   EXPECT_EQ(ProxyForURL(https), "http://proxy.corp:3128");
   EXPECT_EQ(ProxyForURL(http), "");
   EXPECT_EQ(ProxyForURL(local), "") << "loopback is never proxied";
 
-  ::setenv("HTTP_PROXY", "http://plain:8080", 1);
+  test::SetEnvVar("HTTP_PROXY", "http://plain:8080");
   EXPECT_EQ(ProxyForURL(http), "http://plain:8080");
-  ::setenv("REQUEST_METHOD", "GET", 1);
-  EXPECT_EQ(ProxyForURL(http), "") << "HTTP_PROXY may come from a CGI request header";
-  ::unsetenv("REQUEST_METHOD");
+  test::SetEnvVar("REQUEST_METHOD", "GET");
+  // Where names fold case, a CGI header's HTTP_PROXY cannot be told from http_proxy.
+  EXPECT_EQ(ProxyForURL(http), EnvironmentFoldsCase() ? "http://plain:8080" : "")
+      << "HTTP_PROXY may come from a CGI request header";
+  test::SetEnvVar("REQUEST_METHOD", nullptr);
 
-  ::setenv("no_proxy", "example.com", 1);
+  test::SetEnvVar("no_proxy", "example.com");
   EXPECT_EQ(ProxyForURL(https), "");
   EXPECT_EQ(ProxyForURL(http), "");
 }

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::plugin::commands::cluster {
 namespace {
@@ -18,13 +19,11 @@ class ClusterCreate : public test::CommandTest {
  protected:
   void SetUp() override {
     test::CommandTest::SetUp();
-    char name[] = "/tmp/cluster_create_test-XXXXXX";
-    int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    file = name;
+    dir = test::MakeTempDir("cluster_create_test");
+    file = dir + "/cluster.yml";
+    WriteFile("");
   }
-  void TearDown() override { ::unlink(file.c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   void WriteFile(const std::string& text) { std::ofstream(file) << text; }
 
@@ -51,6 +50,7 @@ class ClusterCreate : public test::CommandTest {
                 {"prefix", ""}};
   }
 
+  std::string dir;
   std::string file;
 };
 

@@ -4,14 +4,13 @@
 
 #include <cstdlib>
 
+#include "tests/support/scoped_env.h"
+
 namespace tq::plugin::i18n::detection {
 namespace {
 
 void Set(const char* name, const char* value) {
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
+  test::SetEnvVar(name, value);
 }
 
 TEST(SystemLocaleDetectorTest, ReadsThePosixVariablesInOrder) {

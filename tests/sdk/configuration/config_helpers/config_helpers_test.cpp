@@ -1,7 +1,6 @@
 #include "sdk/configuration/config_helpers/config_helpers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration::config_helpers {
@@ -42,15 +42,15 @@ class LocationsTest : public ::testing::Test {
     for (const char* name : {"CORVEL_HOME", "HOMEDRIVE", "HOMEPATH", "USERPROFILE", "HOME"}) {
       const char* v = std::getenv(name);
       saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-      unsetenv(name);
+      test::SetEnvVar(name, nullptr);
     }
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
       if (value)
-        setenv(name.c_str(), value->c_str(), 1);
+        test::SetEnvVar(name.c_str(), value->c_str());
       else
-        unsetenv(name.c_str());
+        test::SetEnvVar(name.c_str(), nullptr);
     }
     fs::remove_all(dir_);
   }
@@ -60,8 +60,8 @@ class LocationsTest : public ::testing::Test {
 };
 
 TEST_F(LocationsTest, CorvelHomeDecidesEveryPath) {
-  setenv("CORVEL_HOME", dir_.c_str(), 1);
-  setenv("HOME", "/nonexistent-home", 1);
+  test::SetEnvVar("CORVEL_HOME", dir_.string().c_str());
+  test::SetEnvVar("HOME", "/nonexistent-home");
   const std::string base = dir_.string() + "/.corvel";
   EXPECT_EQ(ConfigDir(), base);
   EXPECT_EQ(ConfigFilePath(), base + "/config.json");
@@ -72,25 +72,25 @@ TEST_F(LocationsTest, CorvelHomeDecidesEveryPath) {
 }
 
 TEST_F(LocationsTest, HomeRulesWhenCorvelHomeIsEmpty) {
-  setenv("CORVEL_HOME", "", 1);
-  setenv("HOME", "/home/ada", 1);
+  test::SetEnvVar("CORVEL_HOME", "");
+  test::SetEnvVar("HOME", "/home/ada");
   EXPECT_EQ(ConfigDir(), "/home/ada/.corvel");
-  setenv("USERPROFILE", "/profiles/ada", 1);
+  test::SetEnvVar("USERPROFILE", "/profiles/ada");
   EXPECT_EQ(ConfigDir(), "/profiles/ada/.corvel");
-  setenv("HOMEDRIVE", "/drive", 1);
-  setenv("HOMEPATH", "/ada", 1);
+  test::SetEnvVar("HOMEDRIVE", "/drive");
+  test::SetEnvVar("HOMEPATH", "/ada");
   EXPECT_EQ(ConfigDir(), "/drive/ada/.corvel");
 }
 
 TEST_F(LocationsTest, CreateTempDirMakesParents) {
-  setenv("CORVEL_HOME", (dir_ / "deep" / "er").c_str(), 1);
+  test::SetEnvVar("CORVEL_HOME", (dir_ / "deep" / "er").string().c_str());
   ASSERT_FALSE(CreateTempDir());
   EXPECT_TRUE(fs::is_directory(dir_ / "deep" / "er" / ".corvel" / "tmp"));
   ASSERT_FALSE(CreateTempDir());  // existing directory is fine
 }
 
 TEST_F(LocationsTest, CreateTempDirReportsAFileInTheWay) {
-  setenv("CORVEL_HOME", dir_.c_str(), 1);
+  test::SetEnvVar("CORVEL_HOME", dir_.string().c_str());
   fs::create_directories(dir_ / ".corvel");
   { std::ofstream(dir_ / ".corvel" / "tmp") << "x"; }
   auto err = CreateTempDir();

@@ -1,7 +1,6 @@
 #include "sdk/configuration/core_config/core_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "sdk/configuration/core_config/cv_config_data.h"
 #include "sdk/configuration/core_config/token_claims.h"
 #include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration::core_config {
@@ -51,15 +51,15 @@ class CoreConfigTest : public ::testing::Test {
     home_ = test::MakeTempDir("tq-core");
     const char* old = std::getenv("CORVEL_HOME");
     saved_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("CORVEL_HOME", home_.c_str(), 1);
+    test::SetEnvVar("CORVEL_HOME", home_.string().c_str());
     cv_path_ = home_ / ".corvel" / "config.json";
     cf_path_ = home_ / ".corvel" / ".cf" / "config.json";
   }
   void TearDown() override {
     if (saved_home_)
-      setenv("CORVEL_HOME", saved_home_->c_str(), 1);
+      test::SetEnvVar("CORVEL_HOME", saved_home_->c_str());
     else
-      unsetenv("CORVEL_HOME");
+      test::SetEnvVar("CORVEL_HOME", nullptr);
     fs::remove_all(home_);
   }
 
@@ -83,7 +83,7 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   EXPECT_FALSE(config->IsLoggedIn());
   EXPECT_TRUE(errors_.empty());
 
-  EXPECT_EQ(ReadFile(cv_path_), R"({
+  EXPECT_EQ(ReadFile(cv_path_.string()), R"({
   "ConsoleEndpoint": "",
   "Region": "",
   "RegionID": "",
@@ -117,10 +117,12 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   "CheckCLIVersionDisabled": false,
   "UsageStatsDisabled": false
 })");
-  EXPECT_EQ(Mode(cv_path_), 0600u);
-  EXPECT_EQ(Mode(cf_path_.parent_path()), 0700u);
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(cv_path_.string()), 0600u);
+    EXPECT_EQ(Mode(cf_path_.parent_path().string()), 0700u);
+  }
 
-  Json cf = Json::parse(ReadFile(cf_path_));
+  Json cf = Json::parse(ReadFile(cf_path_.string()));
   std::vector<std::string> keys;
   for (auto it = cf.begin(); it != cf.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"ConfigVersion",
@@ -155,16 +157,18 @@ TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   EXPECT_EQ(cf["OrganizationFields"]["QuotaDefinition"].dump(),
             R"({"name":"","memory_limit":0,"instance_memory_limit":0,"total_routes":0,)"
             R"("total_services":0,"non_basic_services_allowed":false,"app_instance_limit":0})");
-  EXPECT_EQ(Mode(cf_path_), 0600u);
+  if (test::PosixFiles()) {
+    EXPECT_EQ(Mode(cf_path_.string()), 0600u);
+  }
 }
 
 TEST_F(CoreConfigTest, ReadsStoredValuesAndKeepsDefaultsForMissingKeys) {
-  WriteFile(cf_path_, R"({"ConfigVersion": 3, "Target": "https://api.example.test",
+  WriteFile(cf_path_.string(), R"({"ConfigVersion": 3, "Target": "https://api.example.test",
     "APIVersion": "2.1", "AccessToken": "bearer x", "SSLDisabled": true,
     "OrganizationFields": {"GUID": "o1", "Name": "org",
       "QuotaDefinition": {"guid": "q", "memory_limit": 1024}},
     "SpaceFields": {"GUID": "s1", "Name": ""}, "Unknown": [1, 2]})");
-  WriteFile(cv_path_, R"({"Region": "us-south", "RegionID": "nuvari:yp:us-south",
+  WriteFile(cv_path_.string(), R"({"Region": "us-south", "RegionID": "nuvari:yp:us-south",
     "RegionType": "public", "Account": {"GUID": "acc", "Name": "Ada's"},
     "ResourceGroup": {"GUID": "g", "Name": "default", "Default": true},
     "PluginRepos": [{"Name": "Corvel", "URL": "https://repo.example.test"}],
@@ -203,7 +207,7 @@ TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
   const std::string v2 =
       R"({"ConfigVersion": 2, "Target": "https://api.example.test", "APIVersion": "2",
           "AccessToken": "bearer a", "RefreshToken": "r", "UAAOAuthClient": "other"})";
-  WriteFile(cf_path_, v2);
+  WriteFile(cf_path_.string(), v2);
   auto config = Open();
   EXPECT_EQ(config->APIEndpoint(), "");
   EXPECT_FALSE(config->HasAPIEndpoint());
@@ -211,7 +215,7 @@ TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
   EXPECT_EQ(config->UAARefreshToken(), "");
   EXPECT_FALSE(config->IsLoggedIn());
   EXPECT_EQ(config->UAAOAuthClient(), "cf");
-  EXPECT_EQ(ReadFile(cf_path_), v2);
+  EXPECT_EQ(ReadFile(cf_path_.string()), v2);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -231,7 +235,7 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     errors_.clear();
-    WriteFile(cv_path_, c.text);
+    WriteFile(cv_path_.string(), c.text);
     auto config = Open();
     EXPECT_EQ(config->IAMToken(), "");
     ASSERT_EQ(errors_.size(), 1u);
@@ -240,13 +244,14 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
     config->SetIAMToken("Bearer new");
     ASSERT_EQ(errors_.size(), 2u);
     EXPECT_NE(errors_[1].find("not saving"), std::string::npos) << errors_[1];
-    EXPECT_EQ(ReadFile(cv_path_), c.text);
+    EXPECT_EQ(ReadFile(cv_path_.string()), c.text);
   }
 }
 
 TEST_F(CoreConfigTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  if (!test::PosixFiles()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
   fs::create_directories(cf_path_.parent_path());
-  ASSERT_EQ(mkfifo(cf_path_.c_str(), 0600), 0);
+  ASSERT_EQ(test::MakeFifo(cf_path_.string()), 0);
   auto config = Open();
   EXPECT_EQ(config->APIEndpoint(), "");
   ASSERT_EQ(errors_.size(), 1u);
@@ -255,12 +260,12 @@ TEST_F(CoreConfigTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
 }
 
 TEST_F(CoreConfigTest, HandlerThatThrowsStopsTheQuestionAndLoadIsRetried) {
-  WriteFile(cv_path_, "nonsense");
+  WriteFile(cv_path_.string(), "nonsense");
   auto config = NewCoreConfig([](const Error& e) { throw std::runtime_error(e.message); });
   EXPECT_THROW(config->Locale(), std::runtime_error);
   EXPECT_THROW(config->Locale(), std::runtime_error);
   EXPECT_THROW(config->SetLocale("de_DE"), std::runtime_error);
-  EXPECT_EQ(ReadFile(cv_path_), "nonsense");
+  EXPECT_EQ(ReadFile(cv_path_.string()), "nonsense");
 }
 
 TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
@@ -276,8 +281,8 @@ TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
     config->UnsetPluginRepo("corvel");
   }
   EXPECT_TRUE(errors_.empty());
-  Json cv = Json::parse(ReadFile(cv_path_));
-  Json cf = Json::parse(ReadFile(cf_path_));
+  Json cv = Json::parse(ReadFile(cv_path_.string()));
+  Json cf = Json::parse(ReadFile(cf_path_.string()));
   EXPECT_EQ(cv["IAMToken"], "Bearer iam");
   EXPECT_EQ(cv["IAMRefreshToken"], "iam-refresh");
   EXPECT_EQ(cv["RegionID"], "nuvari:ys1:eu-de");
@@ -296,7 +301,7 @@ TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
 }
 
 TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
-  WriteFile(cv_path_, R"({"IAMToken": "Bearer old"})");
+  WriteFile(cv_path_.string(), R"({"IAMToken": "Bearer old"})");
   auto config = Open();
   EXPECT_EQ(config->IAMToken(), "Bearer old");
   SetWriteFileFaultForTesting([](const std::string& step) -> MaybeError {
@@ -306,7 +311,7 @@ TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
   config->SetIAMToken("Bearer new");
   SetWriteFileFaultForTesting(nullptr);
   EXPECT_EQ(errors_, std::vector<std::string>{"no space left on device"});
-  EXPECT_EQ(ReadFile(cv_path_), R"({"IAMToken": "Bearer old"})");
+  EXPECT_EQ(ReadFile(cv_path_.string()), R"({"IAMToken": "Bearer old"})");
 }
 
 // Both files with every key filled, in file order: decoding and encoding again gives the
@@ -414,8 +419,8 @@ TEST_F(CoreConfigTest, TokenFacts) {
       R"({"user_name":"ada@example.test","email":"ada@example.test","user_id":"u-1?"})";
   ASSERT_NE(Base64URL(iam_claims).find_first_of("-_"), std::string::npos);
   ASSERT_NE(Base64URL(iam_claims).size() % 4, 0u);
-  WriteFile(cv_path_, Json{{"IAMToken", "Bearer " + Jwt(iam_claims)}}.dump());
-  WriteFile(cf_path_,
+  WriteFile(cv_path_.string(), Json{{"IAMToken", "Bearer " + Jwt(iam_claims)}}.dump());
+  WriteFile(cf_path_.string(),
             Json{{"ConfigVersion", 3}, {"AccessToken", "bearer " + Jwt(uaa_claims)}}.dump());
   auto config = Open();
   EXPECT_EQ(config->IAMID(), "IBMid->?>?");

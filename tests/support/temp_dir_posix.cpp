@@ -1,9 +1,9 @@
-#include "tests/support/temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+
+#include "tests/support/temp_dir.h"
 
 namespace tq::test {
 
