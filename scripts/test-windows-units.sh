@@ -14,27 +14,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$PWD/build-windows"
 
-TQ_BUILD_TESTS=ON bash scripts/build-windows.sh -- sdk_tests model_tests plugin_tests
+# tessaro.exe and tq_trust_ca.exe too, for the tests of tessaro.exe (scripts/test-windows.sh).
+TQ_BUILD_TESTS=ON bash scripts/build-windows.sh -- tessaro tq_trust_ca sdk_tests model_tests \
+  plugin_tests
 
-export WINEPREFIX="${WINEPREFIX:-$out/.wine}" WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and installing them asks in a window.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wine" ] || wine="$(command -v wine64)"
-[ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX"
-  "$wine" wineboot --init >/dev/null 2>&1
-  "$wineserver" --wait
-fi
-
-# The first Wine program of a prefix starts its services; tests started alongside waited for
-# them, some for half a minute. Started first, they are up before the tests.
-"$wine" cmd /c exit
+source scripts/wine-env.sh
 
 status=0
 ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
-# The Wine server outlives the last test by a few seconds; CI should not leave it behind.
-"$wineserver" --wait
+# CI should not leave the Wine server behind.
+"$wineserver" -k
 exit "$status"
