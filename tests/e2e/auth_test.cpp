@@ -47,13 +47,6 @@ class AuthCommands : public ::testing::Test {
     settings.merge_patch(patch);
     EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
   }
-  // Logs in to the staging platform, as far as the plug-in can tell.
-  void OnStaging() {
-    Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
-    cf["Target"] = kStagingAPI;
-    EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
-    PatchSettings(Json{{"api-cv-endpoint", kStagingAPI}});
-  }
   void Answer(const std::string& method, const std::string& path, const Json& json,
               int status = 200) {
     ControlAnswer a = session_.emulator().Control(
@@ -176,7 +169,7 @@ TEST_F(AuthCommands, RegionShowsTheStoredOneOrTheHosts) {
 
 TEST_F(AuthCommands, RegionSetByNameOrAliasSelectsTheRegionsData) {
   ASSERT_EQ(session_.Login(), "");
-  OnStaging();
+  session_.OnStaging();
   ProcessResult r = session_.Run({"region-set", "eu-gb"});
   EXPECT_EQ(r.out, "OK\n");
   EXPECT_EQ(Settings()["region"], "eu-gb");
@@ -197,7 +190,7 @@ TEST_F(AuthCommands, RegionSetByNameOrAliasSelectsTheRegionsData) {
 
 TEST_F(AuthCommands, RegionSetByNumberAsksAgainUntilTheAnswerIsValid) {
   ASSERT_EQ(session_.Login(), "");
-  OnStaging();
+  session_.OnStaging();
   const std::string again = "Please enter a number between 1 to 5.\n";
   ProcessResult r = session_.Run({"region-set"}, {}, "9\nabc\n\n3\n");
   EXPECT_EQ(r.out, kChoice + std::string("9\n") + again + kChoice + "abc\n" + again + kChoice +

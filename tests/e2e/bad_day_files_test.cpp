@@ -141,12 +141,7 @@ class BadDayFiles : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(session_.Start(), "");
     ASSERT_EQ(session_.Login(), "");
-    Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
-    cf["Target"] = kStagingAPI;
-    EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
-    Json settings = EmulatorSession::ReadJSONFile(session_.PluginConfigPath());
-    settings["api-cv-endpoint"] = kStagingAPI;
-    EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
+    session_.OnStaging();
     // A first command settles the settings (endpoint validated, caches filled).
     ASSERT_EQ(session_.Run({"clusters"}).exit_status, 0);
   }

@@ -178,6 +178,15 @@ std::string EmulatorSession::Start(bool tls, const std::vector<std::string>& ext
   return emulator_.Start(tls, dir_ + "/certs", extra);
 }
 
+void EmulatorSession::OnStaging() const {
+  Json cf = ReadJSONFile(CFConfigPath());
+  cf["Target"] = kStagingAPI;
+  WriteJSONFile(CFConfigPath(), cf);
+  Json settings = ReadJSONFile(PluginConfigPath());
+  settings["api-cv-endpoint"] = kStagingAPI;
+  WriteJSONFile(PluginConfigPath(), settings);
+}
+
 std::string EmulatorSession::Login(const std::vector<std::string>& extra) {
   ProcessSpec spec;
   spec.program = BuiltProgram("tessaro-emulator");

@@ -106,6 +106,10 @@ class EmulatorSession {
   /// The plug-in's settings file.
   std::string PluginConfigPath() const { return home_ + "/.corvel/plugins/tessaro/config.json"; }
 
+  /// Points the login at the staging platform's API, as far as the plug-in can tell (the
+  /// host's target and the plug-in's setting): region-set then keeps the endpoint.
+  void OnStaging() const;
+
   /// A JSON file as an object (null when missing or unreadable).
   static Json ReadJSONFile(const std::string& path);
   /// Replaces a JSON file with `value`, indented.

@@ -244,12 +244,7 @@ TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {
   ExpectSame({"worker-reboot", "-f", kCluster, "no-such-worker"});
 
   // On staging, region-set keeps the endpoint and only stores the region.
-  Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
-  cf["Target"] = kStagingAPI;
-  EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
-  Json settings = EmulatorSession::ReadJSONFile(session_.PluginConfigPath());
-  settings["api-cv-endpoint"] = kStagingAPI;
-  EmulatorSession::WriteJSONFile(session_.PluginConfigPath(), settings);
+  session_.OnStaging();
   ExpectSame({"region-set", "eu-gb"});
   EXPECT_EQ(EmulatorSession::ReadJSONFile(session_.PluginConfigPath())["region"], "eu-gb");
   ExpectSame({"region-set", "mars"});
@@ -259,6 +254,7 @@ TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {
   EXPECT_EQ(EmulatorSession::ReadJSONFile(session_.PluginConfigPath())["region"], "sydney");
 
   // Elsewhere it re-targets the production endpoint, which tests cannot reach.
+  Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
   cf["Target"] = session_.emulator().url();
   EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
   ExpectSame({"region-set", "eu-gb"});
