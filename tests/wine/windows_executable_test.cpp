@@ -175,6 +175,12 @@ TEST_F(WindowsExecutable, CommandsPrintWhatLinuxPrints) {
   ExpectSame({"cluster-get", "no-such-cluster"});
   ExpectSame({"clusters", "--bogus"});
   ExpectSame({"no-such-command"});
+
+  // An argument outside ASCII arrives whole (Wine hands it on from this UTF-8 locale).
+  const std::string name = "cl\u00fcster-\u4e91";
+  ProcessResult r = RunWindows({"cluster-get", name}, {{"LANG", "C.UTF-8"}});
+  EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+  EXPECT_EQ(WithoutIncidentIDs(r.out), WithoutIncidentIDs(session_.Run({"cluster-get", name}).out));
 }
 
 TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {

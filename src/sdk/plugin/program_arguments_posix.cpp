@@ -2,8 +2,8 @@
 
 namespace tq::sdk::plugin {
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
+char** Utf8Arguments(int*, char** argv) {
+  return argv;
 }
 
 }  // namespace tq::sdk::plugin

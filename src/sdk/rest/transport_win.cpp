@@ -2,16 +2,12 @@
 
 // clang-format off
 #include <windows.h>
-#include <wincrypt.h>
 #include <winhttp.h>
 // clang-format on
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -36,17 +32,10 @@ class InternetHandle {
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   HINTERNET get() const { return handle_; }
-  // The status callback closed it already to stop the request.
-  void Forget() { handle_ = nullptr; }
 
  private:
   HINTERNET handle_;
 };
-
-std::string WinEnvText(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::mutex& WinTransferLock() {
   static std::mutex* mu = new std::mutex();
@@ -69,110 +58,18 @@ HINTERNET SessionFor(const std::wstring& proxy) {
   return session;
 }
 
-// The certificates of "SSL_CERT_FILE", read again only when the variable changes; null
-// when it is unset or holds none. Called under the transfer lock.
-HCERTSTORE ExtraTrustStore() {
-  static std::string loaded_path;
-  static HCERTSTORE store = nullptr;
-  std::string path = WinEnvText("SSL_CERT_FILE");
-  if (path == loaded_path) return store;
-  if (store != nullptr) CertCloseStore(store, 0);
-  store = nullptr;
-  loaded_path = path;
-  if (path.empty()) return nullptr;
-  std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
-  std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HCERTSTORE memory = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-  if (memory == nullptr) return nullptr;
-  static const std::string kBegin = "-----BEGIN CERTIFICATE-----";
-  static const std::string kEnd = "-----END CERTIFICATE-----";
-  int added = 0;
-  for (size_t begin = pem.find(kBegin); begin != std::string::npos;
-       begin = pem.find(kBegin, begin + 1)) {
-    size_t end = pem.find(kEnd, begin);
-    if (end == std::string::npos) break;
-    std::string block = pem.substr(begin, end + kEnd.size() - begin);
-    DWORD size = 0;
-    if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                              CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
-      continue;
-    }
-    std::vector<BYTE> der(size);
-    if (CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                             CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr) &&
-        CertAddEncodedCertificateToStore(memory, X509_ASN_ENCODING, der.data(), size,
-                                         CERT_STORE_ADD_USE_EXISTING, nullptr)) {
-      ++added;
-    }
-  }
-  if (added == 0) {
-    CertCloseStore(memory, 0);
-    return nullptr;
-  }
-  store = memory;
-  return store;
-}
-
-// True when the server's chain is trusted by the system, or ends in one of the extra
-// certificates with no fault but that root being unknown to the system.
-bool ChainTrusted(PCCERT_CONTEXT server, HCERTSTORE extra) {
-  CERT_CHAIN_PARA para{};
-  para.cbSize = sizeof(para);
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
-    return false;
-  }
-  bool trusted = false;
-  DWORD errors = chain->TrustStatus.dwErrorStatus;
-  if (errors == CERT_TRUST_NO_ERROR) {
-    trusted = true;
-  } else if ((errors & ~DWORD{CERT_TRUST_IS_UNTRUSTED_ROOT}) == 0 && chain->cChain > 0) {
-    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
-    if (simple->cElement > 0) {
-      PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-      PCCERT_CONTEXT found = CertFindCertificateInStore(extra, X509_ASN_ENCODING, 0,
-                                                        CERT_FIND_EXISTING, root, nullptr);
-      if (found != nullptr) {
-        trusted = true;
-        CertFreeCertificateContext(found);
-      }
-    }
-  }
-  CertFreeCertificateChain(chain);
-  return trusted;
-}
-
 /// What the status callback learns about one request.
 struct RequestState {
-  HCERTSTORE extra_trust = nullptr;  // set: the chain is checked before the request goes out
-  bool chain_checked = false;
-  bool chain_refused = false;
-  bool closed = false;       // the callback closed the request handle to stop it
   DWORD secure_failure = 0;  // WINHTTP_CALLBACK_STATUS_FLAG_* of a failed handshake
 };
 
-void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
-                       DWORD info_length) {
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD info_length) {
   auto* state = reinterpret_cast<RequestState*>(context);
-  if (state == nullptr) return;
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && info != nullptr &&
-      info_length >= sizeof(DWORD)) {
-    state->secure_failure = *static_cast<DWORD*>(info);
+  if (state == nullptr || status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || info == nullptr ||
+      info_length < sizeof(DWORD)) {
     return;
   }
-  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || state->extra_trust == nullptr) return;
-  // The handshake is done and nothing of the request has left yet: the last moment to
-  // refuse a server the system store alone would not have accepted.
-  PCCERT_CONTEXT cert = nullptr;
-  DWORD size = sizeof(cert);
-  bool trusted = WinHttpQueryOption(handle, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) &&
-                 cert != nullptr && ChainTrusted(cert, state->extra_trust);
-  if (cert != nullptr) CertFreeCertificateContext(cert);
-  state->chain_checked = true;
-  if (!trusted) {
-    state->chain_refused = true;
-    state->closed = WinHttpCloseHandle(handle);  // ends the send before the request is written
-  }
+  state->secure_failure = *static_cast<DWORD*>(info);
 }
 
 std::string SystemMessage(DWORD code) {
@@ -212,7 +109,7 @@ bool IsCertificateError(DWORD code) {
 // The reason for a failed call, worded as the libcurl transport words the same failures.
 std::string FailureText(DWORD code, const URL& url, int port, const RequestState& state) {
   DWORD flags = state.secure_failure;
-  if (state.chain_refused || code == ERROR_WINHTTP_SECURE_INVALID_CA ||
+  if (code == ERROR_WINHTTP_SECURE_INVALID_CA ||
       (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) != 0) {
     return "SSL certificate problem: unable to get local issuer certificate";
   }
@@ -251,7 +148,7 @@ std::string FailureText(DWORD code, const URL& url, int port, const RequestState
 }
 
 bool IsCertificateFault(DWORD code, const RequestState& state) {
-  return state.chain_refused || IsCertificateError(code) ||
+  return IsCertificateError(code) ||
          (code == ERROR_WINHTTP_SECURE_FAILURE && state.secure_failure != 0);
 }
 
@@ -288,8 +185,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     }
     proxy_server =
         Widen(proxy_url.host.find(':') == std::string::npos || proxy_url.host.back() == ']'
-                      ? proxy_url.host + ":80"
-                      : proxy_url.host);
+                  ? proxy_url.host + ":80"
+                  : proxy_url.host);
     if (!proxy_url.userinfo.empty()) {
       size_t colon = proxy_url.userinfo.find(':');
       std::string user, password;
@@ -313,11 +210,11 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   }
   std::string target = url.RequestURI();
   // The URL is sent as written: it is escaped already.
-  InternetHandle handle(WinHttpOpenRequest(
-      connection.get(), Widen(request.method).c_str(), Widen(target).c_str(), nullptr,
-      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-      (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-          WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+  InternetHandle handle(
+      WinHttpOpenRequest(connection.get(), Widen(request.method).c_str(), Widen(target).c_str(),
+                         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                         (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+                             WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
   if (handle.get() == nullptr) {
     return ExchangeTransportError(request, SystemMessage(GetLastError()));
   }
@@ -336,24 +233,14 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     WinHttpSetOption(h, WINHTTP_OPTION_DECOMPRESSION, &all, sizeof(all));
   }
 
-  // Certificates are always verified against the system store, and a chain must also pass
-  // the status callback's check. The certificates of "SSL_CERT_FILE" do not yet widen the
-  // system's trust: with WinHTTP's unknown-CA check relaxed, Wine still sent the request
-  // (and its token) to a server the callback had refused. A private CA goes into the
-  // system store until the chain can be checked before anything is sent.
+  // Certificates are verified against the system store only. The certificates of
+  // "SSL_CERT_FILE" do not widen its trust: with WinHTTP's unknown-CA check relaxed and the
+  // chain checked in the status callback instead, Wine still sent the request (and its
+  // token) to a server the callback had refused. A private CA goes into the system store.
   RequestState state;
-  if (secure) {
-    state.extra_trust = ExtraTrustStore();
-    std::string cert_file = WinEnvText("SSL_CERT_FILE");
-    if (state.extra_trust == nullptr && !cert_file.empty()) {
-      return ExchangeTransportError(request, "error setting certificate file: " + cert_file,
-                                    TransportFault::kCertificate);
-    }
-  }
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
   WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
-  WinHttpSetStatusCallback(
-      h, &OnStatus, WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  WinHttpSetStatusCallback(h, &OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
   // Time limits: the connection phase as a whole, then each wait for the answer bounded by
   // the nearest of the header, low-speed and whole-exchange limits.
@@ -430,7 +317,6 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
     }
   };
   auto fail = [&](DWORD code, Limit which) {
-    if (state.closed) handle.Forget();
     std::string reason = TransferEndReason(transfer, request);
     if (reason.empty() && IsTimeoutError(code)) reason = timed_out(which);
     if (reason.empty()) reason = FailureText(code, url, port, state);
@@ -454,12 +340,6 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
                           body_size > 0 ? const_cast<char*>(request.body.data()) : nullptr,
                           body_size, body_size, 0)) {
     return fail(GetLastError(), Limit::kConnect);
-  }
-  if (state.chain_refused) return fail(ERROR_WINHTTP_SECURE_FAILURE, Limit::kNone);
-  if (state.extra_trust != nullptr && !state.chain_checked) {
-    // Never seen: WinHTTP gave no chance to check the chain, so the answer is not trusted.
-    state.chain_refused = true;
-    return fail(ERROR_WINHTTP_SECURE_FAILURE, Limit::kNone);
   }
   transfer.request_sent = TransferClock::now();
   limit = limit_header_wait();
