@@ -44,8 +44,7 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
       commands::FailWithError(*err, ui);
     sdk::trace::Logf("New login");
     if (config.Get(resources::RegionKey)) {
-      if (MaybeError err = config.Erase(resources::RegionKey))
-        commands::FailWithError(*err, ui);
+      if (MaybeError err = config.Erase(resources::RegionKey)) commands::FailWithError(*err, ui);
     }
     sdk::trace::Log({"unsetting the stored region as its a new login"});
   }

@@ -13,8 +13,8 @@ std::wstring Widen(std::string_view text);
 /// `text` (UTF-16) as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Narrow(std::wstring_view text);
 
-/// The system's message (Windows only) for the error `code` (a GetLastError value), one line, the first
-/// letter in lower case; "error N" when the system has none.
+/// The system's message (Windows only) for the error `code` (a GetLastError value), one line, the
+/// first letter in lower case; "error N" when the system has none.
 std::string SystemErrorText(unsigned long code);
 
 }  // namespace tq::sdk

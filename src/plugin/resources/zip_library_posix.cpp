@@ -1,5 +1,4 @@
 #include "plugin/resources/zip_library.h"
-
 #include "sdk/shared_library.h"
 
 #ifndef TQ_LIBZIP_LIBRARY

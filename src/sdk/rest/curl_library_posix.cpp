@@ -1,5 +1,4 @@
 #include "sdk/rest/curl_library.h"
-
 #include "sdk/rest/transport.h"
 #include "sdk/shared_library.h"
 

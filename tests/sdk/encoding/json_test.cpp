@@ -7,13 +7,20 @@ namespace {
 
 TEST(EncodeJSON, EscapesLikeTheHostEncoder) {
   Json v = {{"usage", "cv tq x <name> & y"},
-            {"quotes", "\xE2\x80\x98" "dedicated" "\xE2\x80\x99"},
-            {"sep", "a\xE2\x80\xA8" "b\xE2\x80\xA9"},
+            {"quotes",
+             "\xE2\x80\x98"
+             "dedicated"
+             "\xE2\x80\x99"},
+            {"sep",
+             "a\xE2\x80\xA8"
+             "b\xE2\x80\xA9"},
             {"ctl", std::string("q\"\\\n\r\t\x01", 7)},
             {"bad", "x\xFFy"}};
   EXPECT_EQ(EncodeJSON(v),
             "{\"usage\":\"cv tq x \\u003cname\\u003e \\u0026 y\","
-            "\"quotes\":\"\xE2\x80\x98" "dedicated" "\xE2\x80\x99\","
+            "\"quotes\":\"\xE2\x80\x98"
+            "dedicated"
+            "\xE2\x80\x99\","
             "\"sep\":\"a\\u2028b\\u2029\","
             "\"ctl\":\"q\\\"\\\\\\n\\r\\t\\u0001\","
             "\"bad\":\"x\\ufffdy\"}");
@@ -54,8 +61,9 @@ TEST(EncodeJSON, WritesNumbersInShortestForm) {
   struct Case {
     double in;
     const char* out;
-  } cases[] = {{2.0, "2"},     {0.5, "0.5"},     {-3.25, "-3.25"}, {1e20, "100000000000000000000"},
-               {1e21, "1e+21"}, {1e-7, "1e-7"}, {0.000001, "0.000001"}, {0, "0"}};
+  } cases[] = {
+      {2.0, "2"},      {0.5, "0.5"},   {-3.25, "-3.25"},       {1e20, "100000000000000000000"},
+      {1e21, "1e+21"}, {1e-7, "1e-7"}, {0.000001, "0.000001"}, {0, "0"}};
   for (const auto& c : cases) EXPECT_EQ(FormatJSONNumber(c.in), c.out) << c.in;
   EXPECT_EQ(EncodeJSON(Json::parse("[2, 2.0, -7, 1.5]")), "[2,2,-7,1.5]");
 }

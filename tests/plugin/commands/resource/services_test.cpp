@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/commands/command_fixture.h"
 #include "plugin/commands/resource/resource.h"
+#include "tests/plugin/commands/command_fixture.h"
 
 namespace tq::plugin::commands::resource {
 namespace {
