@@ -12,6 +12,7 @@
 # environment builds the tests as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 root="$PWD"
 out="$root/build-windows"
 deps="$out/deps"
@@ -31,8 +32,8 @@ if [ -z "$host" ]; then
   host="$out/host"
   echo "Building the native build tools in $host"
   cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
-    -DTQ_BUILD_EMULATOR=OFF >/dev/null
-  cmake --build "$host" --parallel "$(nproc)" --target tq_embed tq_prepare_metadata
+    -DTQ_BUILD_EMULATOR=OFF "${werror[@]}" >/dev/null
+  cmake --build "$host" --parallel "$jobs" --target tq_embed tq_prepare_metadata
 fi
 
 fetch_source() { # PACKAGE: unpacked into deb-src/PACKAGE-VERSION, once
@@ -75,7 +76,7 @@ build_dependency() { # NAME SOURCE_DIR MARKER_FILE CMAKE_ARGS...: static, instal
   if ! { cmake -S "$source" -B "$out/deps-build/$name" -G Ninja -Wno-dev --no-warn-unused-cli \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTQ_WINDOWS_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF -DZLIB_USE_STATIC_LIBS=ON "$@" &&
-    cmake --build "$out/deps-build/$name" --parallel "$(nproc)" &&
+    cmake --build "$out/deps-build/$name" --parallel "$jobs" &&
     cmake --install "$out/deps-build/$name"; } >"$log" 2>&1; then
     tail -40 "$log" >&2
     echo "Building $name failed; the whole output is in $log" >&2
@@ -112,5 +113,5 @@ echo "Building ${targets[*]} for Windows in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTQ_WINDOWS_DEPS_DIR="$deps" -DTQ_HOST_TOOLS_DIR="$host" -DCMAKE_BUILD_TYPE=Release \
   -DTQ_BUILD_TESTS="${TQ_BUILD_TESTS:-OFF}" -DZLIB_USE_STATIC_LIBS=ON --no-warn-unused-cli \
-  "${configure[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+  "${werror[@]}" "${configure[@]}" >/dev/null
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"

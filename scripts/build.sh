@@ -4,6 +4,7 @@
 # targets (all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 bash scripts/setup.sh
 configure=()
 targets=()
@@ -11,9 +12,9 @@ while [ $# -gt 0 ]; do
   if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
   configure+=("$1"); shift
 done
-cmake --preset default "${configure[@]}" >/dev/null
+cmake --preset default "${werror[@]}" "${configure[@]}" >/dev/null
 if [ ${#targets[@]} -gt 0 ]; then
-  cmake --build --preset default --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build --preset default --parallel "$jobs" --target "${targets[@]}"
 else
-  cmake --build --preset default --parallel "$(nproc)"
+  cmake --build --preset default --parallel "$jobs"
 fi

@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 seconds=${1:-180}
 shift || true
 if ! command -v clang++ >/dev/null; then
@@ -20,7 +21,7 @@ command -v ninja >/dev/null && ! grep -qs '^CMAKE_GENERATOR:INTERNAL=' build-fuz
   generator=(-G Ninja)
 cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DTQ_BUILD_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz --parallel "$jobs" --target "${targets[@]}"
 mkdir -p build-fuzz/findings
 status=0
 for t in "${targets[@]}"; do

@@ -9,6 +9,7 @@
 # CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 default=$(sed -n 's/^set(PluginBuildNumber "\([0-9]*\)".*/\1/p' CMakeLists.txt)
 build_number=${1:-$default}
 if ! [[ $build_number =~ ^[0-9]+$ ]] || [ $# -gt 1 ]; then
@@ -43,7 +44,7 @@ for arch in amd64 arm64; do
   cmake -S . -B "$dir" "${generator[@]}" "${toolchain[@]}" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF \
     -DPluginBuildNumber="$build_number" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)" --target tessaro
+  cmake --build "$dir" --parallel "$jobs" --target tessaro
   if [ -f scripts/check-glibc.sh ]; then
     objdump=objdump
     [ "$arch" = arm64 ] && objdump=aarch64-linux-gnu-objdump

@@ -12,6 +12,7 @@
 # the native build instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 out="$PWD/build-windows"
 
 # tessaro.exe and tq_trust_ca.exe too, for the tests of tessaro.exe (scripts/test-windows.sh).
@@ -21,7 +22,7 @@ TQ_BUILD_TESTS=ON bash scripts/build-windows.sh -- tessaro tq_trust_ca sdk_tests
 source scripts/wine-env.sh
 
 status=0
-ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+ctest --test-dir "$out" --output-on-failure --parallel "$jobs" "$@" || status=$?
 # CI should not leave the Wine server behind.
 "$wineserver" -k
 exit "$status"
