@@ -20,9 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} ${TQ_WINDOWS_DEPS_DIR}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-# Wine runs the Windows programs the build or CTest start (the test listing, the tests).
+# Wine runs the Windows programs the build or CTest start (the test listing, the tests),
+# through a runner that tells a program Wine failed to start from a failed test.
 find_program(TQ_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(TQ_WINE64 NAMES wine64)
 if(TQ_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TQ_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh
+    ${TQ_WINE64})
 endif()

@@ -14,6 +14,7 @@
 
 #include "tests/support/emulator_process.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace tq::test {
@@ -28,9 +29,7 @@ class ClusterConfigBadDay : public ::testing::Test {
     ASSERT_EQ(session_.Start(/*tls=*/true), "");
     ASSERT_EQ(session_.Login(), "");
     base_ = session_.home() + "/.corvel/plugins/tessaro/clusters";
-    char dir_template[] = "/tmp/tq-eval-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    work_ = dir_template;
+    work_ = MakeTempDir("tq-eval");
   }
   void TearDown() override { fs::remove_all(work_); }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -37,13 +38,7 @@ std::string ExpectedMetadata() {
 
 class Metadata : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ =
-        fs::temp_directory_path() /
-        ("tq-e2e-metadata-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(getpid()));
-    fs::create_directories(home_);
-  }
+  void SetUp() override { home_ = tq::test::MakeTempDir("tq-e2e-metadata"); }
   void TearDown() override { fs::remove_all(home_); }
 
   tq::test::ProcessResult Run(const std::vector<std::string>& args,

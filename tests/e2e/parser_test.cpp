@@ -8,6 +8,7 @@
 
 #include "tests/support/http_server.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq {
 namespace {
@@ -19,10 +20,7 @@ class Parser : public ::testing::Test {
       res.set_content("{}", "application/json");
     });
     server_.Start();
-    home_ = std::filesystem::temp_directory_path() /
-            ("tq-parser-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(home_);
+    home_ = test::MakeTempDir("tq-parser");
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 

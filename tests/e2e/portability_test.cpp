@@ -16,6 +16,7 @@
 
 #include "tests/support/emulator_process.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::test {
 namespace {
@@ -66,9 +67,7 @@ std::string HashLinkName(const std::string& pem_file) {
 class Portability : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tq-portability-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    scratch_ = MakeTempDir("tq-portability");
     std::string why = MountNamespaceUnavailable(scratch_);
     if (!why.empty()) GTEST_SKIP() << why;
   }

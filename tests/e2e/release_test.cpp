@@ -12,6 +12,7 @@
 
 #include "tests/support/emulator_process.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::test {
 namespace {
@@ -25,11 +26,7 @@ std::string Env(const char* name) {
 
 class Release : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tq-release-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dist_ = pattern;
-  }
+  void SetUp() override { dist_ = MakeTempDir("tq-release"); }
   void TearDown() override { fs::remove_all(dist_); }
 
   void Write(const std::string& name, const std::string& text) {

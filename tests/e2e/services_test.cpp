@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::test {
 namespace {
@@ -66,9 +67,7 @@ class ServiceCommands : public ::testing::Test {
               "");
     ASSERT_EQ(session_.Login(), "");
     ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
-    char pattern[] = "/tmp/tq-e2e-cv-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    bin_ = pattern;
+    bin_ = MakeTempDir("tq-e2e-cv");
     std::ofstream(bin_ + "/cv") << kFakeCv;
     chmod((bin_ + "/cv").c_str(), 0755);
   }

@@ -126,7 +126,7 @@ TEST_F(ControlTest, CannedDelayAndDroppedConnection) {
 
 TEST_F(ControlTest, DroppedConnectionOverTLS) {
   options_.tls = true;
-  options_.cert_dir = ::testing::TempDir() + "emulator-control-certs";
+  options_.cert_dir = Scratch() + "/certs";
   Restart();
   Queue(Json{{"path", "/v1/regions"}, {"drop", true}});
   httplib::Client client = Client();

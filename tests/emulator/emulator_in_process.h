@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "emulator/server.h"
 #include "sdk/encoding/json.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::emulator {
 
@@ -22,6 +24,16 @@ class EmulatorTest : public ::testing::Test {
   }();
 
   void SetUp() override { Restart(); }
+  void TearDown() override {
+    emulator_.reset();
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+  }
+
+  /// A directory of this test's own, made at the first call and removed after the test.
+  const std::string& Scratch() {
+    if (scratch_.empty()) scratch_ = test::MakeTempDir("tq-emulator");
+    return scratch_;
+  }
 
   void Restart() {
     emulator_.reset();
@@ -99,6 +111,7 @@ class EmulatorTest : public ::testing::Test {
 
   std::unique_ptr<Emulator> emulator_;
   std::string token_;
+  std::string scratch_;
 };
 
 }  // namespace tq::emulator

@@ -10,6 +10,7 @@
 #include "emulator/tokens.h"
 #include "tests/emulator/emulator_in_process.h"
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
 
 namespace tq::emulator {
@@ -30,9 +31,7 @@ class LoginTest : public EmulatorTest {
  protected:
   void SetUp() override {
     EmulatorTest::SetUp();
-    home_ = ::testing::TempDir() + "emulator-login-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(home_);
+    home_ = Scratch() + "/home";
   }
 
   MaybeError DoLogin(LoginOptions options = {}) {
@@ -156,7 +155,7 @@ TEST_F(LoginTest, FailsClearlyOnBadInput) {
   options = {};
   options.url = "ftp://127.0.0.1:1";
   EXPECT_NE(DoLogin(options), std::nullopt);
-  options.url = "http://127.0.0.1:1";  // nothing listens there
+  options.url = "http://127.0.0.1:" + std::to_string(test::RefusedPort());
   EXPECT_NE(DoLogin(options), std::nullopt);
   EXPECT_FALSE(fs::exists(home_ + "/.corvel/config.json"));
   options = {};
@@ -167,7 +166,7 @@ TEST_F(LoginTest, FailsClearlyOnBadInput) {
 
 TEST_F(LoginTest, TrustsTheTestAuthorityOverTLS) {
   options_.tls = true;
-  options_.cert_dir = ::testing::TempDir() + "emulator-login-certs";
+  options_.cert_dir = Scratch() + "/certs";
   Restart();
   ASSERT_FALSE(emulator_->CACertFile().empty());
   {

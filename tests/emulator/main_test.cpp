@@ -92,8 +92,8 @@ TEST(EmulatorMainTest, PrintsItsURLFirstAndStopsOnTerm) {
   EXPECT_EQ(regions->status, 200);
 
   // The login helper makes a working host login.
-  std::string home = ::testing::TempDir() + "emulator-main-home";
-  std::filesystem::remove_all(home);
+  test::ScopedTempDir scratch("tq-emulator-main");
+  std::string home = scratch.path() + "/home";
   test::ProcessResult login =
       test::RunProcess(Binary(), {"login", "--home", home, "--url", url, "--region", "eu-de"});
   EXPECT_EQ(login.exit_status, 0) << login.err;
@@ -109,7 +109,8 @@ TEST(EmulatorMainTest, PrintsItsURLFirstAndStopsOnTerm) {
 }
 
 TEST(EmulatorMainTest, TLSPrintsTheAuthorityOnTheSecondLine) {
-  std::string dir = ::testing::TempDir() + "emulator-main-certs";
+  test::ScopedTempDir scratch("tq-emulator-main");
+  std::string dir = scratch.path() + "/certs";
   RunningEmulator emulator({"--port", "0", "--quiet", "--tls", "--cert-dir", dir});
   std::string url = emulator.ReadLine();
   ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
@@ -134,7 +135,8 @@ TEST(EmulatorMainTest, LogsRequestsOnlyWithVerbose) {
   } cases[] = {{{}, true, false}, {{"--quiet"}, false, false}, {{"--verbose"}, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.flags));
-    std::string err_file = ::testing::TempDir() + "emulator-main-stderr";
+    test::ScopedTempDir scratch("tq-emulator-main");
+    std::string err_file = scratch.path() + "/stderr";
     std::vector<std::string> args = {"--port", "0", "--ready-delay", "0"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     RunningEmulator emulator(args, err_file);

@@ -14,15 +14,9 @@ namespace fs = std::filesystem;
 class StateFileTest : public EmulatorTest {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "emulator-state-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    options_.state_file = dir_ + "/state.json";
+    options_.state_file = Scratch() + "/state.json";
     EmulatorTest::SetUp();
   }
-
-  std::string dir_;
 };
 
 TEST_F(StateFileTest, DataAndLoginsSurviveARestart) {
@@ -69,7 +63,8 @@ TEST_F(StateFileTest, AnUnreadableStateFileStopsTheStartAndIsKept) {
 }
 
 TEST(WriteFileSafelyTest, ReplacesTheFileWhole) {
-  std::string path = ::testing::TempDir() + "emulator-safe-write.json";
+  test::ScopedTempDir dir("tq-emulator");
+  std::string path = dir.path() + "/safe-write.json";
   ASSERT_EQ(WriteFileSafely(path, "one", 0600), std::nullopt);
   ASSERT_EQ(WriteFileSafely(path, "two", 0600), std::nullopt);
   std::ifstream in(path);

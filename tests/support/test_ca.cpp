@@ -1,26 +1,33 @@
 #include "tests/support/test_ca.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace tq::test {
 
-const testca::TestCertificates& SharedTestCertificates() {
-  static testca::TestCertificates certificates;
-  static bool made = false;
-  if (!made) {
-    const char* binary_dir = std::getenv("TQ_BINARY_DIR");
-    std::string dir = binary_dir != nullptr && *binary_dir != '\0'
-                          ? std::string(binary_dir) + "/test-ca"
-                          : "/tmp/tq-test-ca-" + std::to_string(::getuid());
+namespace {
+
+// A CA of the test process's own, in a directory removed when the process ends: test
+// processes running side by side share no file and no lock.
+struct OwnCertificates {
+  OwnCertificates() {
     std::string error;
-    made = testca::EnsureTestCertificates(dir, &certificates, &error);
-    EXPECT_TRUE(made) << "test certificates in " << dir << ": " << error;
+    made = testca::EnsureTestCertificates(dir.path(), &files, &error);
+    EXPECT_TRUE(made) << "test certificates in " << dir.path() << ": " << error;
   }
-  return certificates;
+  ScopedTempDir dir{"tq-test-ca"};
+  testca::TestCertificates files;
+  bool made = false;
+};
+
+}  // namespace
+
+const testca::TestCertificates& SharedTestCertificates() {
+  static OwnCertificates certificates;
+  return certificates.files;
 }
 
 }  // namespace tq::test

@@ -4,9 +4,9 @@
 
 namespace tq::test {
 
-/// The test authority and loopback server certificate, made once in a directory shared by
-/// the test processes ("$TQ_BINARY_DIR/test-ca", or one below the temporary directory).
-/// Fails the calling test when they cannot be made.
+/// The test authority and loopback server certificate, made once per test process in a
+/// temporary directory of its own, removed when the process ends; shared by the process's
+/// tests. Fails the calling test when they cannot be made.
 const testca::TestCertificates& SharedTestCertificates();
 
 }  // namespace tq::test

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,21 @@ std::string WindowsPath(std::string path) {
     if (c == '/') c = '\\';
   }
   return "Z:" + path;
+}
+
+// Runs a Windows program under Wine. Under load Wine now and then fails to start one at all:
+// it ends at once with a failure status and no output, where every run of these programs
+// writes something. That is no result of the test, so the test's output says so and the start
+// is tried once more.
+ProcessResult RunUnderWine(const ProcessSpec& spec) {
+  ProcessResult r = RunProcess(spec);
+  if (r.exit_status != 0 && !r.timed_out && r.signal == 0 && r.out.empty() && r.err.empty() &&
+      r.start_error.empty()) {
+    std::cout << "Wine did not start " << spec.args.at(0) << " (status " << r.exit_status
+              << ", no output); starting it once more" << std::endl;
+    r = RunProcess(spec);
+  }
+  return r;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -66,7 +82,7 @@ class WindowsExecutable : public ::testing::Test {
   ProcessResult RunWindows(const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env = {},
                            const std::optional<std::string>& input = std::nullopt) const {
-    return RunProcess(WindowsSpec(args, env, input));
+    return RunUnderWine(WindowsSpec(args, env, input));
   }
 
   // tessaro.exe `command`, started by cmd after its `assignments` ("NAME=value"): Wine gives
@@ -77,7 +93,7 @@ class WindowsExecutable : public ::testing::Test {
     for (const std::string& assignment : assignments) line += "set " + assignment + "&& ";
     ProcessSpec spec = WindowsSpec({}, {{"CORVEL_HOME", ""}});
     spec.args = {"cmd", "/c", line + WindowsPath(exe_) + " " + command};
-    return RunProcess(spec);
+    return RunUnderWine(spec);
   }
 
   ProcessSpec WindowsSpec(const std::vector<std::string>& args,
@@ -271,9 +287,12 @@ TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
   ProcessResult listed = RunWindows({"clusters"});
   ASSERT_EQ(listed.exit_status, 0) << listed.out;
   std::string home = WindowsPath(session_.home());
+  // A folder of this test's own that does not exist.
+  const std::string missing = session_.home() + "-missing";
 
   ProcessResult r = RunWindowsAfter(
-      {"HOMEDRIVE=Z:", "HOMEPATH=" + home.substr(2), "USERPROFILE=Z:\\nowhere"}, "clusters");
+      {"HOMEDRIVE=Z:", "HOMEPATH=" + home.substr(2), "USERPROFILE=" + WindowsPath(missing)},
+      "clusters");
   EXPECT_EQ(r.out, listed.out);
   EXPECT_EQ(r.exit_status, 0);
 
@@ -282,8 +301,9 @@ TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
   EXPECT_EQ(r.exit_status, 0);
 
   // Neither: no configuration is found, as in a home that has none.
-  r = RunWindowsAfter({"HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=Z:\\nowhere"}, "clusters");
-  EXPECT_EQ(r.out, session_.Run({"clusters"}, {{"CORVEL_HOME", "/nowhere"}}).out);
+  r = RunWindowsAfter({"HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=" + WindowsPath(missing)},
+                      "clusters");
+  EXPECT_EQ(r.out, session_.Run({"clusters"}, {{"CORVEL_HOME", missing}}).out);
   EXPECT_EQ(r.exit_status, 1);
 }
 
@@ -293,6 +313,10 @@ TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
 class WindowsExecutableOverHTTPS : public WindowsExecutable {
  protected:
   void SetUp() override { Start(true); }
+  // The prefix is shared by every test of the run: it keeps no CA of a finished one.
+  void TearDown() override {
+    if (trusted_) TrustCA("--remove");
+  }
 
   std::string LocalhostURL() const {
     std::string url = session_.emulator().url();
@@ -301,15 +325,23 @@ class WindowsExecutableOverHTTPS : public WindowsExecutable {
   }
 
   void TrustTheTestCA() {
+    trusted_ = true;
+    TrustCA("--add");
+  }
+
+  // tq_trust_ca.exe `action` with this session's CA.
+  void TrustCA(const std::string& action) {
     ProcessSpec spec;
     spec.program = wine_;
-    spec.args = {exe_.substr(0, exe_.rfind('/')) + "/tq_trust_ca.exe",
+    spec.args = {exe_.substr(0, exe_.rfind('/')) + "/tq_trust_ca.exe", action,
                  WindowsPath(session_.emulator().ca_file())};
     spec.env = {{"WINEDEBUG", "-all"}};
     if (Variable("WINEPREFIX").empty()) spec.env["WINEPREFIX"] = TQ_WINE_PREFIX;
-    ProcessResult r = RunProcess(spec);
-    ASSERT_EQ(r.exit_status, 0) << r.out << r.err << r.start_error;
+    ProcessResult r = RunUnderWine(spec);
+    ASSERT_EQ(r.exit_status, 0) << action << ": " << r.out << r.err << r.start_error;
   }
+
+  bool trusted_ = false;
 };
 
 TEST_F(WindowsExecutableOverHTTPS, CommandsPrintWhatLinuxPrintsWhenTheCAIsTrusted) {

@@ -85,7 +85,9 @@ TEST_F(AtomicFileTest, FailedStepLeavesOldFileIntactAndNoTemporary) {
 
 // A process killed while the new content is being written leaves the old file whole.
 TEST_F(AtomicFileTest, KilledDuringWriteLeavesOldFileWhole) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A fork of this test, in its directory: a re-run of the test in a new process would make a
+  // directory of its own that nobody removes.
+  GTEST_FLAG_SET(death_test_style, "fast");
   ASSERT_FALSE(WriteFileAtomic(path_, "old content", 0600));
   EXPECT_EXIT(
       {

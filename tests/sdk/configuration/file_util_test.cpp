@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace tq::sdk::configuration {
 namespace {
 
@@ -24,8 +26,7 @@ mode_t Bits(const std::string& path) {
 // Every missing level gets the bits mkdir(2) would give it, `mode` less the umask; an
 // existing level is left as it is; a name taken by a file is the level that fails.
 TEST(CreateDirectories, MakesLevelsAsMkdirWouldAndNamesTheOneThatFails) {
-  std::string root = (fs::temp_directory_path() / "tq-create-dirs-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(root.data()), nullptr);
+  std::string root = test::MakeTempDir("tq-create-dirs");
   std::ofstream(root + "/file") << "x";
   fs::create_directory(root + "/kept");
   fs::permissions(root + "/kept", fs::perms(0751));

@@ -10,6 +10,7 @@
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/file_util.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::configuration {
 namespace {
@@ -18,11 +19,7 @@ namespace {
 // way would lose it.
 class WindowsFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = Utf8String(std::filesystem::temp_directory_path()) + "/tq-files-\xc3\xbc\xe6\x97\xa5";
-    std::filesystem::remove_all(Utf8Path(dir_));
-    ASSERT_FALSE(MakeDirAll(dir_, 0700).has_value());
-  }
+  void SetUp() override { dir_ = test::MakeTempDir("tq-files-\xc3\xbc\xe6\x97\xa5"); }
   void TearDown() override { std::filesystem::remove_all(Utf8Path(dir_)); }
   std::string dir_;
 };

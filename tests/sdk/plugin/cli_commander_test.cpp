@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -23,9 +24,7 @@ namespace fs = std::filesystem;
 class CliRunner : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tq-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test::MakeTempDir("tq-cli");
     path_ = std::make_unique<test::ScopedEnv>(
         "PATH", (dir_ + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str());
   }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace tq::sdk::trace {
 namespace {
 
@@ -24,13 +26,7 @@ std::string ReadFile(const fs::path& path) {
 
 class TraceFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tq-trace-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test::MakeTempDir("tq-trace"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   /// Runs `body` with standard error sent to a file and returns what was written there.

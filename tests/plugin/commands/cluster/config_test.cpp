@@ -11,6 +11,7 @@
 #include "tests/plugin/commands/command_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace tq::plugin::commands::cluster {
@@ -99,9 +100,7 @@ TEST(KubeconfigLine, PosixFormQuotesEverySpecialCharacter) {
 }
 
 TEST(KubeconfigLine, EvaluatedLinesSetExactlyThePathAndRunNothing) {
-  char dir_template[] = "/tmp/kubeconfig_line-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  const std::string dir = test::MakeTempDir("kubeconfig_line");
   for (const std::string& shell : Shells()) {
     for (const HostilePath& h : kHostile) {
       test::ProcessSpec spec;
@@ -164,9 +163,7 @@ class ClusterConfigCommand : public test::CommandTest {
  protected:
   void SetUp() override {
     test::CommandTest::SetUp();
-    char dir_template[] = "/tmp/cluster config-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    root = dir_template;
+    root = test::MakeTempDir("cluster config");
     context.plugin_directory = root + "/tessaro";
   }
   void TearDown() override { std::filesystem::remove_all(root); }
