@@ -5,16 +5,15 @@
 # there). The Wine prefix is build-windows/.wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-settings.sh
 root="$PWD"
 [ -x build/tessaro-emulator ] && [ -x build/tq_embed ] || bash scripts/build.sh
 
-export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 NO_PROXY=localhost
-unset https_proxy http_proxy no_proxy ALL_PROXY all_proxy
 # The native build's tools serve the cross build: no second native build.
 TQ_HOST_TOOLS_DIR="$root/build" bash scripts/test-windows-units.sh
 
 source scripts/wine-env.sh
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 cmake -S . -B build -DTQ_WINDOWS_EXE="$root/build-windows/tessaro.exe" >/dev/null
-cmake --build build --parallel "$(nproc)" --target wine_tests
-ctest --test-dir build -L wine --output-on-failure --parallel "$(($(nproc) * 2))"
+cmake --build build --parallel "$jobs" --target wine_tests
+ctest --preset default -L wine --parallel "$((jobs * 2))"

@@ -202,9 +202,6 @@ std::string EmulatorSession::Login(const std::vector<std::string>& extra) {
   return "login failed (" + std::to_string(r.exit_status) + "): " + r.err + r.start_error;
 }
 
-// Nothing listens on the discard port of the loopback interface.
-constexpr char kDeadProxy[] = "http://127.0.0.1:9";
-
 ProcessResult EmulatorSession::Run(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env,
                                    const std::optional<std::string>& input) const {
@@ -241,24 +238,17 @@ ProcessSpec EmulatorSession::Spec(const std::string& program, const std::vector<
     spec.args.insert(spec.args.begin(), wrapper_.begin() + 1, wrapper_.end());
     spec.program = wrapper_[0];
   }
-  spec.unset_env = {"CORVEL_TRACE",      "CORVEL_PLUGIN_NAMESPACE",
-                    "CORVEL_CLI",        "LC_ALL",
-                    "LC_MESSAGES",       "LANGUAGE",
-                    "CORVEL_TQ_TIMEOUT", "http_proxy",
-                    "https_proxy",       "no_proxy",
-                    "ALL_PROXY",         "all_proxy"};
+  spec.unset_env = {
+      "CORVEL_TRACE", "CORVEL_PLUGIN_NAMESPACE", "CORVEL_CLI", "LC_ALL", "LC_MESSAGES",
+      "LANGUAGE",     "CORVEL_TQ_TIMEOUT"};
   // The production endpoint stays the built-in one that tests cannot reach, also for a
   // developer who follows the README's walk in the same shell.
   spec.unset_env.push_back("TQ_PRODUCTION_ENDPOINT");
-  // Tests talk to loopback only: any other host (the built-in service endpoint, say) is
-  // sent to a proxy that is not there, so no name is ever looked up outside.
+  // The proxies that keep tests on loopback come from the test program's own environment.
   spec.env = {{"CORVEL_HOME", home_},
               {"CORVEL_COLOR", "false"},
               {"LANG", "C"},
-              {"TQ_PLUGIN_REPOSITORY_URL", emulator_.url()},
-              {"HTTPS_PROXY", kDeadProxy},
-              {"HTTP_PROXY", kDeadProxy},
-              {"NO_PROXY", "localhost"}};
+              {"TQ_PLUGIN_REPOSITORY_URL", emulator_.url()}};
   if (!emulator_.ca_file().empty()) spec.env["SSL_CERT_FILE"] = emulator_.ca_file();
   for (const auto& [name, value] : env) spec.env[name] = value;
   spec.timeout_seconds = 30;
