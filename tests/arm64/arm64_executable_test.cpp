@@ -16,9 +16,9 @@ class Arm64Executable : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(session_.Start(), "");
-    ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 2}, {"workers", 1}})
-                  .status,
-              201);
+    ASSERT_EQ(
+        session_.emulator().Control("POST", "seed", Json{{"clusters", 2}, {"workers", 1}}).status,
+        201);
     ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
   }
 
