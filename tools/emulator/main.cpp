@@ -199,16 +199,19 @@ int main(int argc, char** argv) {
   tq::emulator::Emulator emulator(options);
   std::string error;
   if (!emulator.Start(&error)) return Fail(error);
+  // Before the URL, which lets clients in, and in one call: a request logged meanwhile by a
+  // server thread would otherwise land inside the greeting.
+  if (!quiet) {
+    std::string greeting = "tessaro-emulator: serving " + emulator.URL() +
+                           "; log in with: tessaro-emulator login --home DIR --url " +
+                           emulator.URL() + "\n";
+    std::fputs(greeting.c_str(), stderr);
+  }
   std::cout << emulator.URL() << "\n";
   if (!emulator.CACertFile().empty()) {
     std::cout << "CA certificate: " << emulator.CACertFile() << "\n";
   }
   std::cout.flush();
-  if (!quiet) {
-    std::cerr << "tessaro-emulator: serving " << emulator.URL()
-              << "; log in with: tessaro-emulator login --home DIR --url " << emulator.URL()
-              << "\n";
-  }
   std::thread([&emulator, signals] {
     int signal = 0;
     sigwait(&signals, &signal);
