@@ -78,15 +78,18 @@ void ShowNotes(sdk::plugin::PluginContext& context, const commands::SharedSwitch
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                const commands::SharedSwitches& switches, sdk::terminal::UI& ui, std::ostream& err,
                std::ostream* result) {
-  if (!args.empty() && args[0] != "init") AutoInit(context, ui);
-  ShowNotes(context, switches, ui, err);
   commands::Factory factory{ui, context};
   factory.result = result;
   sdk::cli::App app = commands::GetCLIApp(factory);
   app.command_help_template = models::HelpTemplate();
   std::vector<std::string> line{"kube"};
   line.insert(line.end(), args.begin(), args.end());
-  int status = sdk::cli::RunApp(app, line, ui.Writer(), err);
+  sdk::cli::ParsedLine parsed = sdk::cli::ParseLine(app, line);
+  // Help, a usage report and an unknown name talk to no service, so they must not fail
+  // where the service cannot be reached.
+  if (parsed.kind == sdk::cli::ParsedLine::Kind::kRun && args[0] != "init") AutoInit(context, ui);
+  ShowNotes(context, switches, ui, err);
+  int status = sdk::cli::RunLine(app, std::move(parsed), ui.Writer(), err);
   ui.Writer().flush();
   // Only an unknown command ends the process with its own status; help and usage reports
   // count as done.

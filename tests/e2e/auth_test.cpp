@@ -209,12 +209,16 @@ TEST_F(AuthCommands, RegionSetByNumberAsksAgainUntilTheAnswerIsValid) {
 
 TEST_F(AuthCommands, RegionSetOnAHandMadeProductionInitTargetsTheGlobalEndpointFirst) {
   ASSERT_EQ(session_.Login(), "");
+  const Json stored = Settings()["api-tq-endpoint"];
   ProcessResult r = session_.Run({"region-set", "eu-gb"});
   EXPECT_EQ(r.out, kUnreachable);
   EXPECT_EQ(r.exit_status, 1);
   Json settings = Settings();
   EXPECT_FALSE(settings.contains("region")) << settings;
-  EXPECT_EQ(settings["api-tq-endpoint"], "api-tq-endpoint");
+  // Only the production endpoint failed: the stored one stays, and the next command uses it.
+  EXPECT_EQ(settings["api-tq-endpoint"], stored);
+  r = session_.Run({"clusters", "-s"});
+  EXPECT_EQ(r.exit_status, 0) << r.out;
 }
 
 TEST_F(AuthCommands, APIKeyResetAsksFirst) {

@@ -64,13 +64,18 @@ const Breakage kHostBreakages[] = {
               "of input; expected '[', '{', or a literal (line 1, column 1)";
      }},
     {"host file a list", [](const std::string& c) { WriteFile(c + "/config.json", "[]"); },
-     [](const std::string&) {
-       return std::string("cannot decode the configuration: expected object, got array");
+     [](const std::string& c) {
+       return c + "/config.json: cannot decode the configuration: expected object, got array";
      }},
     {"host field of another type",
      [](const std::string& c) { WriteFile(c + "/config.json", R"({"Region": 5})"); },
-     [](const std::string&) {
-       return std::string(R"(cannot decode "Region": expected string, got number)");
+     [](const std::string& c) {
+       return c + R"(/config.json: cannot decode "Region": expected string, got number)";
+     }},
+    {"cf field of another type",
+     [](const std::string& c) { WriteFile(c + "/.cf/config.json", R"({"Target": []})"); },
+     [](const std::string& c) {
+       return c + R"(/.cf/config.json: cannot decode "Target": expected string, got array)";
      }},
     {"host file a directory",
      [](const std::string& c) {

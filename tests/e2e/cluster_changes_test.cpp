@@ -131,16 +131,16 @@ TEST_F(ClusterChanges, CreateFromAFileWithAFlagOverridingIt) {
 
   std::ofstream(file) << "name: bad\nworkerNum: [1, 2]\n";
   r = Run({"cluster-create", "--file", file});
-  EXPECT_EQ(r.out,
-            "Creating cluster...\nFAILED\n"
-            "yaml: line 2: cannot read \"\" as an integer for \"workerNum\"\n\n\n");
+  // The line number alone would not say which file it is in.
+  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\n" + file +
+                       ": yaml: line 2: cannot read \"\" as an integer for \"workerNum\"\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(Requests("POST", "/v1/clusters").size(), 1u);
 
   // The trace tells a file that does not parse from one that cannot be read.
   r = session_.Run({"cluster-create", "--file", file}, {{"CORVEL_TRACE", "true"}});
   EXPECT_NE(r.err.find("Filename specified: " + file + "\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Unmarshal: yaml: line 2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Unmarshal: " + file + ": yaml: line 2: "), std::string::npos) << r.err;
   r = session_.Run({"cluster-create", "--file", file + ".missing"}, {{"CORVEL_TRACE", "true"}});
   EXPECT_NE(
       r.err.find("yamlFile.Get err   #open " + file + ".missing: no such file or directory \n"),

@@ -100,9 +100,9 @@ TEST_F(Metadata, OtherArgumentListsTakeTheCommandMode) {
        {std::vector<std::string>{"SendMetadata", "x"}, std::vector<std::string>{"sendmetadata"}}) {
     tq::test::ProcessResult r = Run(args);
     ASSERT_EQ(r.start_error, "");
-    // Command mode: the built-in endpoint cannot be validated from the tests, so status 1
-    // and no metadata document.
-    EXPECT_EQ(r.exit_status, 1) << args[0];
+    // Command mode: no such command, and no metadata document.
+    EXPECT_EQ(r.exit_status, 3) << args[0];
+    EXPECT_EQ(r.err, "No help topic for '" + args[0] + "'\n");
     EXPECT_EQ(r.out.find("\"MinCliVersion\""), std::string::npos) << r.out;
   }
 }

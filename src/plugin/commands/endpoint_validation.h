@@ -30,10 +30,10 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context);
 /// endpoint, then stores the host's endpoint under "api-cv-endpoint" and the service
 /// endpoint under "api-tq-endpoint"; a failed write fails the command. When the import
 /// fails the command fails (`CouldNotAccessEndpoint`), and "api-tq-endpoint" holds its
-/// own name, except when the endpoint is `retained` (the one `init` stored, checked
-/// again) or the HTTP library could not be loaded: then the stored endpoint stays, to be
-/// tried again. Unless `silent`, says which endpoint is used and "OK". Returns true, or
-/// does not return.
+/// own name, except when `retained` (the endpoint `init` stored, checked again, or the
+/// production endpoint `region-set` returns to) or when the HTTP library could not be
+/// loaded: then the stored endpoint stays, to be tried again. Unless `silent`, says which endpoint
+/// is used and "OK". Returns true, or does not return.
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui,
                             std::string endpoint, bool insecure, bool silent,
                             bool retained = false);

@@ -61,11 +61,7 @@ MaybeError Boolean(const YAML::Node& map, const char* key, bool* out) {
   return MakeError(Where(node.Mark()) + Sprintf("cannot read %q as a Boolean for %q", {text, key}));
 }
 
-}  // namespace
-
-MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out, std::string_view what) {
-  *out = YamlConfig{};
-  if (MaybeError err = CheckYamlLimits(text, what)) return err;
+MaybeError DecodeYamlConfig(const std::string& text, YamlConfig* out) {
   YAML::Node root;
   try {
     root = YAML::Load(text);
@@ -93,6 +89,17 @@ MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out, std::string
   return std::nullopt;
 }
 
+}  // namespace
+
+MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out, std::string_view what) {
+  *out = YamlConfig{};
+  if (MaybeError err = CheckYamlLimits(text, what.empty() ? "the text" : what)) return err;
+  MaybeError err = DecodeYamlConfig(text, out);
+  // A line number alone does not say which file the user has to look at.
+  if (err && !what.empty()) return MakeError(std::string(what) + ": " + err->message);
+  return err;
+}
+
 MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_error) {
   *read_error = false;
   std::string text;
@@ -100,7 +107,7 @@ MaybeError ReadYamlConfig(const std::string& path, YamlConfig* out, bool* read_e
     *read_error = true;
     return err;
   }
-  return ParseYamlConfig(text, out, path);
+  return ParseYamlConfig(text, out, sdk::configuration::ShownPath(path));
 }
 
 YamlConfig ReadFileFlag(const std::string& path, sdk::terminal::UI& ui) {

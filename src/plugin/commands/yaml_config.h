@@ -24,10 +24,10 @@ struct YamlConfig {
 };
 
 /// Reads `text` as a YAML mapping. An empty document gives the empty record. Errors name
-/// the line and the key: "yaml: line 3: cannot read \"many\" as an integer for \"workerNum\"";
-/// text past the bounds of yaml_limits.h is refused naming `what` before a tree is built.
-MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out,
-                           std::string_view what = "the text");
+/// the line and the key: "yaml: line 3: cannot read \"many\" as an integer for \"workerNum\"",
+/// with `what` and ": " in front when it is not empty; text past the bounds of
+/// yaml_limits.h is refused naming `what` (else "the text") before a tree is built.
+MaybeError ParseYamlConfig(const std::string& text, YamlConfig* out, std::string_view what = "");
 
 /// Reads the file at `path` ("open PATH: reason" when it cannot be read; anything but a
 /// regular file of at most `kMaxYamlFileBytes` is refused unread) and parses it.

@@ -67,7 +67,8 @@ std::string FirstLine(const std::string& body) {
 }
 
 Error SystemError(const char* op, const std::string& path, int err) {
-  return MakeError(Sprintf("%s %s: %s", {op, path, std::strerror(err)}));
+  return MakeError(
+      Sprintf("%s %s: %s", {op, sdk::configuration::ShownPath(path), std::strerror(err)}));
 }
 
 // Creates `path` and its missing parents, each with `mode`; existing ones are left as
@@ -130,7 +131,8 @@ std::vector<std::string> SortedEntries(const std::string& dir, MaybeError* err) 
        it.increment(ec)) {
     names.push_back(sdk::configuration::Utf8String(it->path().filename()));
   }
-  if (ec) *err = MakeError(Sprintf("open %s: %s", {dir, ec.message()}));
+  if (ec)
+    *err = MakeError(Sprintf("open %s: %s", {sdk::configuration::ShownPath(dir), ec.message()}));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -392,7 +394,9 @@ Expected<std::string> StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::s
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(sdk::configuration::Utf8Path(file), ec))) {
     fs::remove_all(sdk::configuration::Utf8Path(file), ec);
-    if (ec) return MakeError(Sprintf("remove %s: %s", {file, ec.message()}));
+    if (ec)
+      return MakeError(
+          Sprintf("remove %s: %s", {sdk::configuration::ShownPath(file), ec.message()}));
   }
   if (int e = RenameOver(download, file)) return SystemError("rename", file, e);
   download_cleanup.path.clear();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::resources {
@@ -19,7 +20,8 @@ int Exchange(const std::string& a, const std::string& b) {
 }  // namespace
 
 Error FileSystemError(const char* op, const std::string& path, int err) {
-  return MakeError(Sprintf("%s %s: %s", {op, path, std::strerror(err)}));
+  return MakeError(
+      Sprintf("%s %s: %s", {op, sdk::configuration::ShownPath(path), std::strerror(err)}));
 }
 
 MaybeError ReplaceDirectory(const std::string& from, const std::string& to,

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "plugin/resources/kube_config_fs.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/random_bytes.h"
 #include "sdk/wide_text.h"
@@ -15,7 +16,8 @@ namespace tq::plugin::resources {
 namespace {
 
 Error WindowsError(const char* op, const std::string& path, DWORD code) {
-  return MakeError(Sprintf("%s %s: %s", {op, path, sdk::SystemErrorText(code)}));
+  return MakeError(
+      Sprintf("%s %s: %s", {op, sdk::configuration::ShownPath(path), sdk::SystemErrorText(code)}));
 }
 
 std::string RandomSuffix() {

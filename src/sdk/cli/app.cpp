@@ -95,21 +95,17 @@ bool Context::IsSet(const std::string& name) const {
 std::string ParseFlags(const Command& command, const std::vector<std::string>& args,
                        std::map<std::string, std::string>* values,
                        std::vector<std::string>* positional) {
-  // Positional words in front of the first flag are read after the flags.
-  size_t first_flag = 0;
-  while (first_flag < args.size() && !IsFlagWord(args[first_flag]) && args[first_flag] != "--")
-    ++first_flag;
-  std::vector<std::string> words(args.begin() + first_flag, args.end());
-  words.insert(words.end(), args.begin(), args.begin() + first_flag);
-
+  // Flags and positional words may be mixed; each flag's kind says whether it takes the
+  // next word, and the positional words keep the order they were typed in.
+  positional->clear();
   size_t i = 0;
-  while (i < words.size()) {
-    const std::string& word = words[i];
-    if (word == "--") {
-      ++i;
-      break;
+  while (i < args.size()) {
+    const std::string& word = args[i++];
+    if (word == "--") break;
+    if (!IsFlagWord(word)) {
+      positional->push_back(word);
+      continue;
     }
-    if (!IsFlagWord(word)) break;
     size_t dashes = word[1] == '-' ? 2 : 1;
     std::string name = word.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=')
@@ -121,7 +117,6 @@ std::string ParseFlags(const Command& command, const std::vector<std::string>& a
       name = name.substr(0, eq);
       has_value = true;
     }
-    ++i;
     const Flag* flag = FindFlag(command, name);
     if (!flag) {
       if (name == "help" || name == "h") return "help";
@@ -135,15 +130,15 @@ std::string ParseFlags(const Command& command, const std::vector<std::string>& a
       continue;
     }
     if (!has_value) {
-      if (i >= words.size()) return Sprintf("flag needs an argument: -%s", {name});
-      value = words[i++];
+      if (i >= args.size()) return Sprintf("flag needs an argument: -%s", {name});
+      value = args[i++];
     }
     long long n = 0;
     if (flag->kind == FlagKind::kInt && !ParseInt(value, &n))
       return Sprintf("invalid value %q for flag -%s: parse error", {value, name});
     (*values)[flag->name] = value;
   }
-  positional->assign(words.begin() + i, words.end());
+  positional->insert(positional->end(), args.begin() + i, args.end());
   return "";
 }
 
@@ -157,54 +152,70 @@ void PrintAppHelp(const App& app, std::ostream& out) {
   out.flush();
 }
 
-int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
+ParsedLine ParseLine(const App& app, const std::vector<std::string>& args) {
+  using Kind = ParsedLine::Kind;
+  ParsedLine line;
   auto find = [&](const std::string& name) -> const AppCommand* {
     for (const auto& c : app.commands)
       if (c.command.name == name) return &c;
     return nullptr;
   };
-  auto show_help = [&](const std::string& name) {
-    const AppCommand* c = find(name);
-    if (!c) {
-      err << terminal::Neutralise(Sprintf("No help topic for '%v'", {name})) << "\n";
-      return 3;
-    }
-    (void)PrintCommandHelp(out, app.command_help_template, c->command);
-    out.flush();
-    return 0;
+  auto help_for = [&](const std::string& name) {
+    line.command = find(name);
+    line.kind = line.command ? Kind::kHelp : Kind::kUnknown;
+    if (!line.command) line.name = name;
+    return line;
   };
 
   if (args.size() < 2 || args[1] == "-h" || args[1] == "--help" || args[1] == "-help" ||
-      args[1] == "--h") {
-    PrintAppHelp(app, out);
-    return 0;
-  }
+      args[1] == "--h")
+    return line;
   const std::string& name = args[1];
-  if (name == "help" || name == "h") {
-    if (args.size() < 3) {
+  if (name == "help" || name == "h") return args.size() < 3 ? line : help_for(args[2]);
+  line.command = find(name);
+  if (!line.command) return help_for(name);
+
+  line.reason =
+      ParseFlags(line.command->command, std::vector<std::string>(args.begin() + 2, args.end()),
+                 &line.values, &line.positional);
+  if (line.reason == "help") {
+    line.reason.clear();
+    line.kind = Kind::kHelp;
+  } else {
+    line.kind = line.reason.empty() ? Kind::kRun : Kind::kUsage;
+  }
+  return line;
+}
+
+int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err) {
+  using Kind = ParsedLine::Kind;
+  switch (line.kind) {
+    case Kind::kAppHelp:
       PrintAppHelp(app, out);
       return 0;
-    }
-    return show_help(args[2]);
+    case Kind::kUnknown:
+      err << terminal::Neutralise(Sprintf("No help topic for '%v'", {line.name})) << "\n";
+      return 3;
+    case Kind::kUsage:
+      // The reason quotes the user's words, which may hold terminal controls.
+      out << "Incorrect Usage: " << terminal::Neutralise(line.reason) << "\n\n";
+      [[fallthrough]];
+    case Kind::kHelp:
+      (void)PrintCommandHelp(out, app.command_help_template, line.command->command);
+      out.flush();
+      return 0;
+    case Kind::kRun:
+      break;
   }
-  const AppCommand* c = find(name);
-  if (!c) return show_help(name);
-
-  std::map<std::string, std::string> values;
-  std::vector<std::string> positional;
-  std::string reason = ParseFlags(
-      c->command, std::vector<std::string>(args.begin() + 2, args.end()), &values, &positional);
-  if (reason == "help") return show_help(name);
-  if (!reason.empty()) {
-    // The reason quotes the user's words, which may hold terminal controls.
-    out << "Incorrect Usage: " << terminal::Neutralise(reason) << "\n\n";
-    return show_help(name);
-  }
-  Context context(c->command, std::move(values), std::move(positional));
-  if (c->action) c->action(context);
+  Context context(line.command->command, std::move(line.values), std::move(line.positional));
+  if (line.command->action) line.command->action(context);
   out.flush();
   return 0;
+}
+
+int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  return RunLine(app, ParseLine(app, args), out, err);
 }
 
 }  // namespace tq::sdk::cli

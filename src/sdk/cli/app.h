@@ -56,10 +56,38 @@ struct App {
   std::string command_help_template;
 };
 
-/// Runs `app` for `args`, whose first element takes the place of the program name and is
-/// ignored. Help and usage errors go to `out`, an unknown command's message to `err`.
-/// Returns the exit status: 0 after a command, help or an "Incorrect Usage:" report, 3
-/// for an unknown command name. Whatever an action throws passes through.
+/// A command line as the parser reads it, before anything runs.
+struct ParsedLine {
+  enum class Kind {
+    kAppHelp,  ///< the application's help: no command, "-h", "--help" or "help" alone
+    kHelp,     ///< a command's help: "help CMD", "CMD -h", "CMD --help"
+    kUsage,    ///< an "Incorrect Usage:" report of the command's flags
+    kUnknown,  ///< a command name (or help topic) the application does not have
+    kRun,      ///< a command to run
+  };
+  Kind kind = Kind::kAppHelp;
+  /// The command of `kHelp`, `kUsage` and `kRun`; points into the application.
+  const AppCommand* command = nullptr;
+  /// The unknown name of `kUnknown`.
+  std::string name;
+  /// Why the flags could not be read, for `kUsage`.
+  std::string reason;
+  /// The flag values (keyed by the flag's full name) and positional arguments of `kRun`.
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;
+};
+
+/// Reads `args` against `app`; the first element takes the place of the program name and
+/// is ignored.
+ParsedLine ParseLine(const App& app, const std::vector<std::string>& args);
+
+/// Does what `line` (read against `app`) asks for. Help and usage errors go to `out`, an
+/// unknown command's message to `err`. Returns the exit status: 0 after a command, help or
+/// an "Incorrect Usage:" report, 3 for an unknown command name. Whatever an action throws
+/// passes through.
+int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err);
+
+/// `RunLine` of `ParseLine`.
 int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
 

@@ -14,7 +14,7 @@ namespace tq::sdk::configuration {
 namespace {
 
 Error SystemPathError(const std::string& op, const std::string& path, DWORD code) {
-  return MakeError(op + " " + path + ": " + SystemErrorText(code));
+  return MakeError(op + " " + ShownPath(path) + ": " + SystemErrorText(code));
 }
 
 // The file a symbolic link finally names, so that the link itself survives the replace.
@@ -107,7 +107,7 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
 MaybeError WriteFileAtomic(const std::string& path, std::string_view data, mode_t) {
   // Replacing a dangling link with a file would lose the link the user made.
   if (IsDanglingSymlink(path))
-    return MakeError(path + " is a symbolic link to a file that does not exist");
+    return MakeError(ShownPath(path) + " is a symbolic link to a file that does not exist");
   const std::string target = ResolveLinkTarget(path);
   size_t slash = target.find_last_of("/\\");
   // "C:" alone would name the drive's current directory, not its root.

@@ -33,7 +33,7 @@ MaybeError DiskPersistor::Load(Json* out) const {
   if (auto err = MakeDirAll(DirOf(path_), 0700)) return err;
   std::string text;
   if (auto err = ReadRegularFile(path_, kMaxConfigFileBytes, &text)) return err;
-  return ParseJSON(text, out, path_);
+  return ParseJSON(text, out, ShownPath(path_));
 }
 
 MaybeError DiskPersistor::Save(const Json& data) const {
@@ -43,7 +43,7 @@ MaybeError DiskPersistor::Save(const Json& data) const {
   style.sort_keys = sort_keys_;
   std::string text = EncodeJSONLimited(data, style, kMaxConfigFileBytes);
   if (text.size() > kMaxConfigFileBytes) {
-    return MakeError("not saving " + path_ + ": its text would be larger than " +
+    return MakeError("not saving " + ShownPath(path_) + ": its text would be larger than " +
                      std::to_string(kMaxConfigFileBytes / 1024) + " KiB");
   }
   return WriteFileAtomic(path_, text, 0600);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "sdk/configuration/file_lock.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/wide_text.h"
 
 namespace tq::sdk::configuration {
@@ -19,12 +20,12 @@ MaybeError FileLock::Lock(const std::string& path, std::chrono::milliseconds wai
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return MakeError("open " + path + ": " + SystemErrorText(GetLastError()));
+    return MakeError("open " + ShownPath(path) + ": " + SystemErrorText(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(file);
-    return MakeError("open " + path + ": is a symbolic link");
+    return MakeError("open " + ShownPath(path) + ": is a symbolic link");
   }
   // Polling rather than blocking, so that a stopped holder cannot hang every command.
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -36,8 +37,9 @@ MaybeError FileLock::Lock(const std::string& path, std::chrono::milliseconds wai
     const DWORD e = GetLastError();
     if (e != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
       CloseHandle(file);
-      if (e == ERROR_LOCK_VIOLATION) return MakeError("timed out waiting for the lock " + path);
-      return MakeError("lock " + path + ": " + SystemErrorText(e));
+      if (e == ERROR_LOCK_VIOLATION)
+        return MakeError("timed out waiting for the lock " + ShownPath(path));
+      return MakeError("lock " + ShownPath(path) + ": " + SystemErrorText(e));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -13,7 +13,7 @@ namespace tq::sdk::configuration {
 Error PathError(const std::string& op, const std::string& path, int errno_value) {
   std::string reason = std::strerror(errno_value);
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
-  return MakeError(op + " " + path + ": " + reason);
+  return MakeError(op + " " + ShownPath(path) + ": " + reason);
 }
 
 // Where paths are UTF-16 (Windows), text that is not UTF-8 cannot be converted: such a path
@@ -103,7 +103,7 @@ MaybeError ReadAndClose(int fd, const std::string& path, size_t max_bytes,
 MaybeError ReadRegularAndClose(int fd, const std::string& path, unsigned long long size,
                                size_t max_bytes, std::string* out) {
   const std::string too_large =
-      path + " is larger than " + std::to_string(max_bytes / 1024) + " KiB";
+      ShownPath(path) + " is larger than " + std::to_string(max_bytes / 1024) + " KiB";
   if (size > max_bytes) {
     close(fd);
     return MakeError(too_large);

@@ -13,6 +13,10 @@ namespace tq::sdk::configuration {
 /// system's reason for `errno_value` in lower case.
 Error PathError(const std::string& op, const std::string& path, int errno_value);
 
+/// `path` as messages show it: on Windows, where paths are joined from parts written with
+/// either separator, every "/" becomes a backslash; elsewhere it is unchanged.
+std::string ShownPath(const std::string& path);
+
 /// `path`, UTF-8 text, as a file-system path: built from a plain string it would be read in
 /// the legacy code page on Windows. Text that is not UTF-8 gives an empty path there.
 std::filesystem::path Utf8Path(const std::string& path);

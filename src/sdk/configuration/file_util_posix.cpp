@@ -8,6 +8,10 @@
 
 namespace tq::sdk::configuration {
 
+std::string ShownPath(const std::string& path) {
+  return path;
+}
+
 MaybeError ReadFile(const std::string& path, std::string* out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);

@@ -50,6 +50,13 @@ int OpenForReading(const std::wstring& path) {
 
 }  // namespace
 
+std::string ShownPath(const std::string& path) {
+  std::string shown = path;
+  for (char& ch : shown)
+    if (ch == '/') ch = '\\';
+  return shown;
+}
+
 MaybeError ReadFile(const std::string& path, std::string* out) {
   int fd = OpenForReading(Widen(path));
   if (fd < 0) return PathError("open", path, errno);
@@ -58,20 +65,20 @@ MaybeError ReadFile(const std::string& path, std::string* out) {
 
 MaybeError ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out) {
   if (IsDanglingSymlink(path))
-    return MakeError(path + " is a symbolic link to a file that does not exist");
+    return MakeError(ShownPath(path) + " is a symbolic link to a file that does not exist");
   // Opening a device (CON, NUL, a pipe) can act on it or wait, so anything else is refused
   // unopened; the check after opening catches a file swapped in between.
   const std::wstring wide = Widen(path);
   struct _stat64 st;
   if (_wstat64(wide.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG)
-    return MakeError(path + " is not a regular file");
+    return MakeError(ShownPath(path) + " is not a regular file");
   int fd = OpenForReading(wide);
   if (fd < 0) return PathError("open", path, errno);
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (GetFileType(handle) != FILE_TYPE_DISK || _fstat64(fd, &st) != 0 ||
       (st.st_mode & _S_IFMT) != _S_IFREG) {
     _close(fd);
-    return MakeError(path + " is not a regular file");
+    return MakeError(ShownPath(path) + " is not a regular file");
   }
   return ReadRegularAndClose(fd, path, static_cast<unsigned long long>(st.st_size), max_bytes, out);
 }

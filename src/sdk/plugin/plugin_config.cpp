@@ -277,7 +277,8 @@ class FilePluginConfig : public PluginConfig {
   MaybeError Read(std::map<std::string, Json>* entries) const {
     Json decoded;
     MaybeError err = persistor_.Load(&decoded);
-    if (!err) err = configuration::ExpectObject(decoded, persistor_.path());
+    if (!err)
+      err = configuration::ExpectObject(decoded, configuration::ShownPath(persistor_.path()));
     if (err) return err;
     for (auto it = decoded.begin(); it != decoded.end(); ++it) (*entries)[it.key()] = it.value();
     return std::nullopt;

@@ -10,8 +10,18 @@ bool IsSpace(char c) {
 // Reads bytes up to a line feed; false when the input ended or failed before it. A line
 // cut short by the end of the input is dropped: a terminal closed half-way through "y"
 // must not count as an answer.
-bool ReadRawLine(std::istream& in, std::string* out) {
+bool ReadRawLine(int fd, std::istream& in, std::string* out) {
   out->clear();
+  switch (ReadConsoleLine(fd, out)) {
+    case ConsoleRead::kLine:
+      return true;
+    case ConsoleRead::kEnd:
+      out->clear();
+      in.setstate(std::ios::eofbit | std::ios::failbit);
+      return false;
+    case ConsoleRead::kNotConsole:
+      break;
+  }
   char c;
   while (in.get(c)) {
     if (c == '\n') return true;
@@ -33,9 +43,9 @@ const Error& ErrEndOfInput() {
   return err;
 }
 
-MaybeError ReadLine(std::istream& in, std::string* out) {
+MaybeError ReadLine(std::istream& in, std::string* out, int fd) {
   std::string line;
-  if (!ReadRawLine(in, &line)) return StreamError(in);
+  if (!ReadRawLine(fd, in, &line)) return StreamError(in);
   size_t begin = 0, end = line.size();
   while (begin < end && IsSpace(line[begin])) ++begin;
   while (end > begin && IsSpace(line[end - 1])) --end;
@@ -47,7 +57,7 @@ MaybeError ReadPassword(int fd, std::istream& in, std::string* out) {
   if (auto err = SilenceEcho(fd)) return err;
   MaybeError result;
   std::string line;
-  if (ReadRawLine(in, &line)) {
+  if (ReadRawLine(fd, in, &line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     *out = line;
   } else {

@@ -28,6 +28,11 @@ bool IsTerminal(int fd) {
   return fd >= 0 && isatty(fd) == 1;
 }
 
+// A terminal here hands over the bytes typed, which the stream reads as they are.
+ConsoleRead ReadConsoleLine(int, std::string*) {
+  return ConsoleRead::kNotConsole;
+}
+
 MaybeError SilenceEcho(int fd) {
   struct termios mode;
   if (tcgetattr(fd, &mode) != 0) return MakeError(std::strerror(errno));

@@ -32,6 +32,33 @@ bool IsTerminal(int fd) {
   return console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode) != 0;
 }
 
+// The console's own encoding is UTF-16; read as bytes, input outside the console's code
+// page would arrive as question marks or not at all.
+ConsoleRead ReadConsoleLine(int fd, std::string* out) {
+  HANDLE console = ConsoleOf(fd);
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
+    return ConsoleRead::kNotConsole;
+  std::wstring line;
+  wchar_t chunk[256];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadConsoleW(console, chunk, sizeof chunk / sizeof chunk[0], &got, nullptr) || got == 0)
+      return ConsoleRead::kEnd;
+    line.append(chunk, got);
+    size_t end = line.find(L'\n');
+    if (end != std::wstring::npos) {
+      line.erase(end);
+      break;
+    }
+  }
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  // Ctrl+Z at the start of a line is how a console user ends the input.
+  if (!line.empty() && line[0] == L'\x1a') return ConsoleRead::kEnd;
+  *out = Narrow(line);
+  return ConsoleRead::kLine;
+}
+
 MaybeError SilenceEcho(int fd) {
   HANDLE console = ConsoleOf(fd);
   DWORD mode = 0;

@@ -183,7 +183,7 @@ MaybeError Prompt::ReadAnswer(const std::string& question, std::string* answer) 
     // The user's Enter was not echoed.
     writer_ << '\n';
   } else {
-    err = ReadLine(reader_, answer);
+    err = ReadLine(reader_, answer, reader_fd_);
     // A scripted run's transcript shows the answers. When the input has ended nothing
     // follows the marker, so what comes next stands right behind it ("> FAILED").
     if (!terminal && !err) writer_ << *answer << '\n';

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sdk/configuration/file_util.h"
 #include "sdk/i18n/i18n.h"
 
 namespace tq::sdk::trace {
@@ -60,12 +61,11 @@ std::unique_ptr<Printer> NewLogger(const std::string& setting) {
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
   int fd = OpenAppendFile(path);
   if (fd >= 0) return std::make_unique<StreamLogger>(fd, true);
-  std::string reason = std::strerror(errno);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+  const std::string error = configuration::PathError("open", path, errno).message;
   auto logger = std::make_unique<StreamLogger>(STDERR_FILENO, false);
   logger->Printf("%s",
                  {i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
-                          {{"Path", path}, {"Error", "open " + path + ": " + reason}})});
+                          {{"Path", configuration::ShownPath(path)}, {"Error", error}})});
   return logger;
 }
 

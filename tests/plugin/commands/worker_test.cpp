@@ -252,9 +252,10 @@ TEST_F(WorkerAdd, FailuresBeforeAnyRequest) {
   r = Run({"worker-add", "--file", ::testing::TempDir() + "no-such-file.yml"});
   EXPECT_TRUE(r.out.starts_with("FAILED\nopen ")) << r.out;
 
-  r = Run({"worker-add", "--file", File("workerNum: many\n")});
-  EXPECT_EQ(r.out,
-            "FAILED\nyaml: line 1: cannot read \"many\" as an integer for \"workerNum\"\n\n");
+  const std::string file = File("workerNum: many\n");
+  r = Run({"worker-add", "--file", file});
+  EXPECT_EQ(r.out, "FAILED\n" + file +
+                       ": yaml: line 1: cannot read \"many\" as an integer for \"workerNum\"\n\n");
   EXPECT_TRUE(http.requests.empty());
 }
 

@@ -35,9 +35,20 @@ TEST(ParseFlags, ReadsFlagsAndArguments) {
        "",
        {{"namespace, n", "x"}, {"json", "true"}, {"s", "false"}},
        {"a", "b"}},
-      // Reading stops at the first word that is not a flag, or at "--".
-      {{"--json", "a", "--s"}, "", {{"json", "true"}}, {"a", "--s"}},
+      // Flags and positional words mix; a switch never takes the next word, and the
+      // positional words keep their order. After "--" every word is positional.
+      {{"--json", "a", "--s"}, "", {{"json", "true"}, {"s", "true"}}, {"a"}},
+      {{"a", "-json", "b", "--port", "9", "c"},
+       "",
+       {{"json", "true"}, {"port", "9"}},
+       {"a", "b", "c"}},
+      {{"a", "-n", "-b", "c"}, "", {{"namespace, n", "-b"}}, {"a", "c"}},
+      {{"a", "b", "--s=false"}, "", {{"s", "false"}}, {"a", "b"}},
       {{"--json", "--", "-x"}, "", {{"json", "true"}}, {"-x"}},
+      {{"a", "--", "-x", "--json"}, "", {}, {"a", "-x", "--json"}},
+      {{"a", "-", "b"}, "", {}, {"a", "-", "b"}},
+      {{"a", "b", "--hostname"}, "flag needs an argument: -hostname", {}, {}},
+      {{"a", "--bogus", "b"}, "flag provided but not defined: -bogus", {}, {}},
       {{"--port", "0x10"}, "", {{"port", "0x10"}}, {}},
       {{"--bogus"}, "flag provided but not defined: -bogus", {}, {}},
       {{"--hostname"}, "flag needs an argument: -hostname", {}, {}},
@@ -57,6 +68,39 @@ TEST(ParseFlags, ReadsFlagsAndArguments) {
       EXPECT_EQ(positional, c.positional) << c.args[0];
     }
   }
+}
+
+TEST(ParseLine, TellsWhatTheLineAsksFor) {
+  using Kind = ParsedLine::Kind;
+  App app{"corvel tq", {}, "{{.Name}}\n"};
+  app.commands.push_back({LoggingCommand(), nullptr});
+  const std::string c = "logging-config-update";
+  struct Case {
+    std::vector<std::string> args;
+    Kind kind;
+  } cases[] = {
+      {{"kube"}, Kind::kAppHelp},
+      {{"kube", "-h"}, Kind::kAppHelp},
+      {{"kube", "--help"}, Kind::kAppHelp},
+      {{"kube", "help"}, Kind::kAppHelp},
+      {{"kube", "help", c}, Kind::kHelp},
+      {{"kube", c, "-h"}, Kind::kHelp},
+      {{"kube", c, "c1", "--help", "--port", "x"}, Kind::kHelp},
+      {{"kube", c, "--port", "x"}, Kind::kUsage},
+      {{"kube", c, "c1", "--bogus"}, Kind::kUsage},
+      {{"kube", "nope", "-h"}, Kind::kUnknown},
+      {{"kube", "help", "nope"}, Kind::kUnknown},
+      {{"kube", c, "c1", "-n", "ns"}, Kind::kRun},
+  };
+  for (const Case& k : cases) {
+    ParsedLine line = ParseLine(app, k.args);
+    EXPECT_EQ(line.kind, k.kind) << k.args.back();
+    if (k.kind == Kind::kHelp || k.kind == Kind::kUsage || k.kind == Kind::kRun) {
+      ASSERT_NE(line.command, nullptr) << k.args.back();
+      EXPECT_EQ(line.command->command.name, c);
+    }
+  }
+  EXPECT_EQ(ParseLine(app, {"kube", "help", "nope"}).name, "nope");
 }
 
 TEST(RunApp, RoutesToTheActionWithParsedValues) {

@@ -64,20 +64,24 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
     err = SetConfig(resources::APIVersionKey,
                     version.empty() ? resources::DefaultAPIVersion : version, config);
   }
-  if (!err) {
-    err = SetConfig(resources::OstrelEndpointKey,
-                    endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint, config);
-  }
   if (err) FailWithError(*err, ui);
 
-  if (MaybeError failed = resources::ImportConfigFromOstrelAPI(config)) {
-    // The endpoint's own key name tells the next run that no endpoint is retained.
-    MaybeError reset = SetConfig(resources::OstrelEndpointKey,
-                                 endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
+  // The endpoint is stored only once the service answers there: until then every other
+  // command, and this one if it is interrupted, keeps the one stored before.
+  const std::string target = endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint;
+  if (MaybeError failed = resources::ImportConfigFromEndpoint(target, config)) {
+    // The endpoint's own key name tells the next run that no endpoint is retained. A
+    // library that could not be loaded says nothing about the endpoint.
+    MaybeError reset;
+    if (failed->fault != TransportFault::kLibrary) {
+      reset = SetConfig(resources::OstrelEndpointKey,
+                        endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
+    }
     sdk::trace::Log({"Endpoint is:", endpoint});
-    // Left stored, the unreachable endpoint would be used by the next command.
     FailWithError(reset ? reset->message : CouldNotAccessEndpoint(*failed), ui);
   }
+  if (MaybeError stored = SetConfig(resources::OstrelEndpointKey, target, config))
+    FailWithError(*stored, ui);
   ui.Ok();
 }
 
@@ -151,8 +155,9 @@ void RegionSet(Invocation& in) {
   // region is chosen.
   if (isProdManualInit(in.f.context)) {
     sdk::trace::Log({"Force targeting global prod endpoint"});
+    // Only the endpoint it returns to failed: the stored one stays for the next command.
     ValidateOstrelEndpoint(in.f.context, in.ui(), resources::ProdOstrelEndpoint,
-                           /*insecure=*/false, /*silent=*/true);
+                           /*insecure=*/false, /*silent=*/true, /*retained=*/true);
   }
 
   if (args.empty()) {

@@ -99,7 +99,7 @@ Error Unwritable(const std::string& path) {
   return MakeError(
       Sprintf("The configuration was stored at %q, but that path cannot be written safely into "
               "the KUBECONFIG line.",
-              {path}));
+              {sdk::configuration::ShownPath(path)}));
 }
 
 }  // namespace
@@ -129,10 +129,12 @@ Expected<std::string> KubeconfigLine(const std::string& path, const std::string&
   }
   // cmd expands "%" and "!" even inside double quotes, and a '"' would end them.
   if (clean.find_first_of("%!\"") != std::string::npos) return Unwritable(path);
-  if (clean.find_first_of("&|<>^()") != std::string::npos) {
+  // Quotes around the whole assignment keep cmd's special characters and blanks in the
+  // value without making the quotes part of it.
+  if (clean.find_first_of(" &|<>^()") != std::string::npos) {
     return "SET \"KUBECONFIG=" + clean + "\"";
   }
-  return "SET KUBECONFIG=" + Quoted(clean);
+  return "SET KUBECONFIG=" + clean;
 }
 
 void ClusterConfig(Invocation& in) {
@@ -159,11 +161,13 @@ void ClusterConfig(Invocation& in) {
     ui.Say("");
   }
   sdk::trace::Logf("Current OS version detected: %s", {BuildOS()});
+  // A shell evaluates the export line, and colour codes would be part of what it runs.
+  const std::string shown = export_only ? *line : sdk::terminal::CommandColor(*line);
   if (in.f.result == nullptr) {
-    ui.Say("%s", {sdk::terminal::CommandColor(*line)});
+    ui.Say("%s", {shown});
     return;
   }
-  *in.f.result << sdk::terminal::CommandColor(*line) << '\n';
+  *in.f.result << shown << '\n';
   in.f.result->flush();
 }
 

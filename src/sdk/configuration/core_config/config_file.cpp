@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "sdk/configuration/file_util.h"
+
 namespace tq::sdk::configuration::core_config {
 
 ConfigFile::ConfigFile(std::string path, ErrorHandler handler)
@@ -20,7 +22,11 @@ void ConfigFile::Load() {
   }
   Json data;
   MaybeError err = persistor_.Load(&data);
-  if (!err) err = Decode(data);
+  if (!err) {
+    // The reader's own errors name the file; the decoder's name only the key.
+    err = Decode(data);
+    if (err) err = MakeError(ShownPath(path()) + ": " + err->message);
+  }
   if (err) {
     unreadable_ = true;
     Report(*err);
@@ -29,7 +35,7 @@ void ConfigFile::Load() {
 
 void ConfigFile::Save() {
   if (unreadable_) {
-    Report(MakeError("not saving " + path() + ": the file could not be read"));
+    Report(MakeError("not saving " + ShownPath(path()) + ": the file could not be read"));
     return;
   }
   if (auto err = persistor_.Save(EncodeForSave())) Report(*err);

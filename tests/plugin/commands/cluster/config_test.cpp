@@ -35,7 +35,7 @@ TEST(KubeconfigLine, WindowsAndPosixForms) {
       {"C:\\Users\\jo\\.corvel\\plugins\\tessaro/clusters/c1/kube-config-c1.yml", "windows", true,
        "export KUBECONFIG=/C/Users/jo/.corvel/plugins/tessaro/clusters/c1/kube-config-c1.yml"},
       {"C:\\Users\\Jo Doe\\.corvel\\clusters/c1/k.yml", "windows", false,
-       "SET KUBECONFIG=\"C:\\Users\\Jo Doe\\.corvel\\clusters\\c1\\k.yml\""},
+       "SET \"KUBECONFIG=C:\\Users\\Jo Doe\\.corvel\\clusters\\c1\\k.yml\""},
       {"C:\\Users\\Jo Doe\\.corvel\\clusters/c1/k.yml", "windows", true,
        "export KUBECONFIG=/\"C/Users/Jo Doe/.corvel/clusters/c1/k.yml\""},
       // Repeated separators, "." and ".." are resolved; ".." stops at the root.
@@ -126,7 +126,7 @@ TEST(KubeconfigLine, CommandShellFormQuotesMetacharactersAndRefusesWhatItWouldEx
       {R"(C:\Users\Jo (Doe)\k^1|2<3>4.yml)", R"(SET "KUBECONFIG=C:\Users\Jo (Doe)\k^1|2<3>4.yml")"},
       // Characters the command shell takes literally.
       {R"(C:\a\$x;`y`'z~=,+[1]{2}@#.yml)", R"(SET KUBECONFIG=C:\a\$x;`y`'z~=,+[1]{2}@#.yml)"},
-      {R"(C:\Jo Doe\$x.yml)", R"(SET KUBECONFIG="C:\Jo Doe\$x.yml")"},
+      {R"(C:\Jo Doe\$x.yml)", R"(SET "KUBECONFIG=C:\Jo Doe\$x.yml")"},
       {R"(C:\Users\100%\k.yml)", nullptr},
       {R"(C:\Users\hi!\k.yml)", nullptr},
       {R"(C:\Users\a"b\k.yml)", nullptr},

@@ -144,9 +144,8 @@ TEST_F(ClusterCreate, FileValuesAndFlagsThatBeatThem) {
 TEST_F(ClusterCreate, UnreadableOrBadFileFailsWithTheReadersText) {
   WriteFile("name: c\nworkerNum: many\n");
   Result r = Run({"cluster-create", "--file", file});
-  EXPECT_EQ(r.out,
-            "Creating cluster...\nFAILED\n"
-            "yaml: line 2: cannot read \"many\" as an integer for \"workerNum\"\n\n");
+  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\n" + file +
+                       ": yaml: line 2: cannot read \"many\" as an integer for \"workerNum\"\n\n");
   EXPECT_TRUE(r.failed);
 
   r = Run({"cluster-create", "--file", "/nonexistent/c.yml"});
