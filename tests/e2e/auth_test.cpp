@@ -9,6 +9,7 @@
 
 #include "tests/support/emulator_process.h"
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 
 namespace tq::test {
 namespace {
@@ -117,6 +118,39 @@ TEST_F(AuthCommands, APISetWithAnEndpointThatDoesNotAnswerMarksItFailed) {
   EXPECT_EQ(settings["api-tq-endpoint"], "api-tq-endpoint");
   EXPECT_EQ(settings["api-version"], "v9");
   EXPECT_EQ(settings["api-skip-ssl-validation"], false);
+}
+
+// While the new endpoint is checked, every other command (and this one, were it
+// interrupted) still finds the one stored before.
+TEST_F(AuthCommands, APISetStoresANewEndpointOnlyOnceItAnswered) {
+  ASSERT_EQ(session_.Login(), "");
+  const std::string before = Settings()["api-tq-endpoint"];
+  struct Endpoint {
+    HTTPServer server;
+    std::vector<std::string> stored_while_checked;
+  } good, bad;
+  for (Endpoint* e : {&good, &bad}) {
+    const bool answers = e == &good;
+    e->server.server().Get(
+        "/v1/config", [this, e, answers](const httplib::Request&, httplib::Response& res) {
+          e->stored_while_checked.push_back(Settings()["api-tq-endpoint"]);
+          res.status = answers ? 200 : 503;
+          res.set_content(answers ? "{}" : R"({"errorMessage":"down"})", "application/json");
+        });
+    e->server.Start();
+  }
+
+  ProcessResult r = session_.Run({"api", good.server.URL(), "--insecure", "-s"});
+  EXPECT_EQ(r.out, "Insecure argument present...\nSetting the API endpoint to " +
+                       good.server.URL() + "...\nOK\n");
+  EXPECT_EQ(good.stored_while_checked, std::vector<std::string>{before});
+  EXPECT_EQ(Settings()["api-tq-endpoint"], good.server.URL());
+
+  // One that does not answer is marked failed, as before, once its check is over.
+  r = session_.Run({"api", bad.server.URL(), "--insecure", "-s"});
+  EXPECT_EQ(r.exit_status, 1) << r.out;
+  EXPECT_EQ(bad.stored_while_checked, std::vector<std::string>{good.server.URL()});
+  EXPECT_EQ(Settings()["api-tq-endpoint"], "api-tq-endpoint");
 }
 
 TEST_F(AuthCommands, CertificatesAreVerifiedWhateverTheStoredSetting) {

@@ -97,6 +97,26 @@ TEST_F(ClusterConfigBadDay, HostileEntryNamesAreEvaluatedAsPlainText) {
   }
 }
 
+// With colour on, the export line is still plain text a shell can evaluate; the line that
+// only shows the command keeps its colour.
+TEST_F(ClusterConfigBadDay, TheExportLineCarriesNoColourWhenColourIsOn) {
+  CreateCluster("c1");
+  const std::map<std::string, std::string> colour = {{"CORVEL_COLOR", "true"}};
+  for (const std::string& shell : Shells()) {
+    ProcessResult r = session_.RunProgram(shell, {"-c", kEvalExport, "sh", "c1"}, colour, work_);
+    EXPECT_EQ(r.exit_status, 0) << shell << " " << r.err;
+    EXPECT_EQ(r.out.rfind(base_ + "/c1/kube-config-", 0), 0u) << shell << " " << r.out;
+    EXPECT_TRUE(fs::is_regular_file(r.out)) << shell << " " << r.out;
+  }
+  ProcessResult plain = session_.Run({"cluster-config", "c1", "--export"});
+  ProcessResult r = session_.Run({"cluster-config", "c1", "--export"}, colour);
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  const std::string line = plain.out.substr(0, plain.out.size() - 1);
+  r = session_.Run({"cluster-config", "c1"}, colour);
+  EXPECT_NE(r.out.find("\x1b[1;33m" + line + "\x1b[0m\n"), std::string::npos) << r.out;
+}
+
 TEST_F(ClusterConfigBadDay, ExportFailuresGoToTheErrorStreamAndEvaluateToNothing) {
   struct Case {
     const char* what;

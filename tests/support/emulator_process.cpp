@@ -129,6 +129,19 @@ void EmulatorProcess::Stop() {
   ca_file_.clear();
 }
 
+std::vector<std::string> EmulatorProcess::RequestLines(const std::string& prefix) const {
+  std::vector<std::string> out;
+  const Json list = Control("GET", "requests?path=" + prefix).json();
+  if (!list.contains("requests")) return out;
+  for (const Json& r : list["requests"]) {
+    std::string line = r["method"].get<std::string>() + " " + r["path"].get<std::string>();
+    const std::string& body = r["body"].get_ref<const std::string&>();
+    if (!body.empty()) line += " " + body;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 ControlAnswer EmulatorProcess::Control(const std::string& method, const std::string& path,
                                        const Json& body) const {
   httplib::Client client(url_);

@@ -46,6 +46,9 @@ class EmulatorProcess {
   /// null).
   ControlAnswer Control(const std::string& method, const std::string& path,
                         const Json& body = nullptr) const;
+  /// "METHOD target body" (without " body" when it is empty) of each request the service
+  /// received whose target begins with `prefix`, in the order received.
+  std::vector<std::string> RequestLines(const std::string& prefix) const;
   /// A plain GET of `target` (path and query) with the headers; for tests that look at
   /// the service as a client.
   ControlAnswer Get(const std::string& target,

@@ -3,10 +3,17 @@
 // (the SET line, the home directory from HOMEDRIVE/HOMEPATH/USERPROFILE) hold on the real
 // executable.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -50,6 +57,96 @@ ProcessResult RunUnderWine(const ProcessSpec& spec) {
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
+}
+
+// A terminal's text without its control sequences (Wine's console draws every character
+// with some) and carriage returns; a move of the cursor to the right is the blanks it
+// passes over.
+std::string Plain(const std::string& screen) {
+  std::string out;
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+      size_t start = i += 2;
+      while (i < screen.size() && (screen[i] < 0x40 || screen[i] > 0x7e)) ++i;
+      if (i < screen.size() && screen[i] == 'C') {
+        int count = std::atoi(screen.substr(start, i - start).c_str());
+        out.append(count > 0 ? count : 1, ' ');
+      }
+    } else if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == ']') {
+      while (i < screen.size() && screen[i] != '\a') ++i;
+    } else if (screen[i] != '\r') {
+      out += screen[i];
+    }
+  }
+  return out;
+}
+
+struct TerminalResult {
+  std::string screen;  // everything written to the terminal, `Plain`
+  int exit_status = -1;
+};
+
+// Runs `spec` with a terminal of its own as its standard streams (Wine gives a program a
+// console only then) and, once `prompt` shows on it, types `typed`.
+TerminalResult RunInTerminal(const ProcessSpec& spec, const std::string& prompt,
+                             const std::string& typed) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool dropped = spec.env.count(name) > 0;
+    for (const std::string& unset : spec.unset_env) dropped = dropped || unset == name;
+    if (!dropped) env.push_back(entry);
+  }
+  for (const auto& [name, value] : spec.env) env.push_back(name + "=" + value);
+  std::vector<std::string> args = {spec.program};
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  TerminalResult result;
+  struct winsize size {};
+  size.ws_row = 50;
+  size.ws_col = 250;
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    // Wine's console takes Enter from a terminal only in raw mode.
+    struct termios mode;
+    if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+      cfmakeraw(&mode);
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string screen;
+  bool typed_yet = prompt.empty();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (!typed_yet && Plain(screen).find(prompt) != std::string::npos) {
+      typed_yet = write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+    }
+    struct pollfd p = {terminal, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    char chunk[4096];
+    ssize_t n = read(terminal, chunk, sizeof chunk);
+    if (n <= 0) break;  // EIO: the program and its children have closed the terminal
+    screen.append(chunk, static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  result.screen = Plain(screen);
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  return result;
 }
 
 // Runs `tessaro` natively and `tessaro.exe` under Wine against one emulator and one home, so
@@ -219,6 +316,9 @@ TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {
   r = RunWindows({"cluster-config", kCluster, "--export"});
   EXPECT_EQ(r.out, set);
   EXPECT_EQ(r.exit_status, 0);
+  // The export line has no colour to keep out of the command shell.
+  r = RunWindows({"cluster-config", kCluster, "--export"}, {{"CORVEL_COLOR", "true"}});
+  EXPECT_EQ(r.out, set);
 
   // A POSIX-style shell on Windows gets its own form of the same path.
   std::string posix = WindowsPath(KubeConfigFile());
@@ -228,8 +328,9 @@ TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {
   EXPECT_EQ(r.out, "export KUBECONFIG=/" + posix + "\n");
 }
 
-// A home with a blank is quoted in the SET line; one with letters outside ASCII reaches
-// the executable through Wine's UTF-16 environment (from this UTF-8 locale) and works.
+// A home with a blank is quoted around the whole SET assignment, so the command shell keeps
+// no quote in the value; one with letters outside ASCII reaches the executable through
+// Wine's UTF-16 environment (from this UTF-8 locale) and works.
 TEST_F(WindowsExecutable, HomesWithBlanksOrOtherLettersWork) {
   Seed(Json{{"clusters", 1}});
   ProcessResult listed = RunWindows({"clusters"});
@@ -243,12 +344,20 @@ TEST_F(WindowsExecutable, HomesWithBlanksOrOtherLettersWork) {
                                               {"LANG", "C.UTF-8"}};
     EXPECT_EQ(RunWindows({"clusters"}, env).out, listed.out) << name;
     ProcessResult r = RunWindows({"cluster-config", kCluster, "--export"}, env);
-    EXPECT_EQ(r.out, "SET KUBECONFIG=\"" +
-                         WindowsPath(home + "/.corvel/plugins/tessaro/clusters/" + kCluster +
-                                     "/kube-config-dal10-" + kCluster + ".yml") +
-                         "\"\n")
-        << name;
+    const std::string stored = WindowsPath(home + "/.corvel/plugins/tessaro/clusters/" + kCluster +
+                                           "/kube-config-dal10-" + kCluster + ".yml");
+    EXPECT_EQ(r.out, "SET \"KUBECONFIG=" + stored + "\"\n") << name;
     EXPECT_EQ(r.exit_status, 0) << r.err;
+    // The command shell reads a batch file in its own code page, so only the ASCII home is
+    // run there: the line, then the value it set.
+    if (name == "my home") {
+      const std::string batch = session_.home() + "/set.bat";
+      std::ofstream(batch) << "@ECHO OFF\r\n"
+                           << r.out.substr(0, r.out.size() - 1) << "\r\nECHO [%KUBECONFIG%]\r\n";
+      ProcessSpec spec = WindowsSpec({}, {});
+      spec.args = {"cmd", "/c", WindowsPath(batch)};
+      EXPECT_EQ(RunProcess(spec).out, "[" + stored + "]\r\n");
+    }
     EXPECT_TRUE(std::filesystem::exists(home + "/.corvel/plugins/tessaro/clusters/" + kCluster))
         << name;
   }
@@ -280,6 +389,53 @@ TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {
   cf["Target"] = session_.emulator().url();
   EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
   ExpectSame({"region-set", "eu-gb"});
+}
+
+// A file the user has to mend is named with backslashes only.
+TEST_F(WindowsExecutable, BrokenFilesAreNamedInWindowsForm) {
+  const std::string host = session_.HostConfigPath();
+  const std::string saved = ReadFile(host);
+  std::ofstream(host) << R"({"Region": 5})";
+  ProcessResult r = RunWindows({"clusters"});
+  EXPECT_EQ(r.err, "configuration error: " + WindowsPath(host) +
+                       R"(: cannot decode "Region": expected string, got number)" + "\n");
+  EXPECT_EQ(r.exit_status, 2);
+  std::ofstream(host) << saved;
+
+  const std::string yaml = session_.home() + "/c.yml";
+  std::ofstream(yaml) << "name: c\nworkerNum: [1]\n";
+  // As the user typed it, with either separator.
+  std::string typed = WindowsPath(yaml);
+  ReplaceAll(typed, "\\", "/");
+  r = RunWindows({"cluster-create", "--file", typed});
+  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\n" + WindowsPath(yaml) +
+                       ": yaml: line 2: cannot read \"\" as an integer for \"workerNum\"\n\n\n");
+  r = RunWindows({"cluster-create", "--file", typed + ".missing"});
+  EXPECT_NE(r.out.find("FAILED\nopen " + WindowsPath(yaml) + ".missing: "), std::string::npos)
+      << r.out;
+}
+
+// At a console, input is read as the console's UTF-16 and arrives as UTF-8: the console
+// tests of the Windows unit tests, which skip where there is no console, run in a terminal
+// here, one of them reading letters typed there; and tessaro.exe takes an answer typed at
+// its console.
+TEST_F(WindowsExecutable, ConsoleInputIsReadAsUTF16) {
+  ProcessSpec spec = WindowsSpec({}, {{"LANG", "C.UTF-8"}, {"TQ_CONSOLE_TYPING", "1"}});
+  spec.args = {WindowsPath(exe_.substr(0, exe_.rfind('/')) + "/tests/sdk_tests.exe"),
+               "--gtest_filter=ConsoleInput.*:ConsoleTyping.*", "--gtest_color=no"};
+  TerminalResult units = RunInTerminal(spec, "type>", "J\xc3\xb6rg \xe4\xba\x91\r");
+  EXPECT_EQ(units.exit_status, 0) << units.screen;
+  EXPECT_NE(units.screen.find("[  PASSED  ] 4 tests."), std::string::npos) << units.screen;
+  EXPECT_EQ(units.screen.find("SKIPPED"), std::string::npos) << units.screen;
+
+  Seed(Json{{"clusters", 1}, {"workers", 1}});
+  Json workers = Json::parse(RunWindows({"workers", kCluster, "--json"}).out, nullptr, false);
+  ASSERT_TRUE(workers.is_array() && workers.size() == 1) << workers.dump();
+  const std::string worker = workers[0]["id"];
+  spec = WindowsSpec({"worker-reboot", kCluster, worker, "-s"}, {{"LANG", "C.UTF-8"}});
+  TerminalResult r = RunInTerminal(spec, "(Y/N)>", "yes\r");
+  EXPECT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Rebooting " + worker + "...\nOK"), std::string::npos) << r.screen;
 }
 
 TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {

@@ -63,8 +63,22 @@ TEST_F(WindowsFiles, DevicesAndDirectoriesAreRefused) {
   EXPECT_EQ(device->message, "NUL is not a regular file");
   auto directory = ReadRegularFile(dir_, 1024, &out);
   ASSERT_TRUE(directory.has_value());
-  EXPECT_EQ(directory->message, dir_ + " is not a regular file");
+  EXPECT_EQ(directory->message, ShownPath(dir_) + " is not a regular file");
   EXPECT_TRUE(WriteFileAtomic(dir_, "x", 0600).has_value());
+}
+
+// Paths are joined with "/" from parts with "\\"; a message shows one kind of separator.
+TEST_F(WindowsFiles, MessagesNameFilesWithBackslashesOnly) {
+  EXPECT_EQ(ShownPath("C:\\Users\\jo/.corvel/config.json"), "C:\\Users\\jo\\.corvel\\config.json");
+  ASSERT_FALSE(WriteFileAtomic(dir_ + "/file", "x", 0600).has_value());
+  std::string out;
+  for (const MaybeError& err :
+       {ReadRegularFile(dir_ + "/missing/config.json", 1024, &out),
+        ReadRegularFile(dir_, 1024, &out), MakeDirAll(dir_ + "/file/x", 0700)}) {
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->message.find('/'), std::string::npos) << err->message;
+    EXPECT_NE(err->message.find("\\tq-files-"), std::string::npos) << err->message;
+  }
 }
 
 TEST_F(WindowsFiles, SecondLockWaitsUntilTheFirstIsGone) {
@@ -74,7 +88,7 @@ TEST_F(WindowsFiles, SecondLockWaitsUntilTheFirstIsGone) {
   FileLock second;
   auto err = second.Lock(lock, std::chrono::milliseconds(50));
   ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->message, "timed out waiting for the lock " + lock);
+  EXPECT_EQ(err->message, "timed out waiting for the lock " + ShownPath(lock));
   held.reset();
   EXPECT_FALSE(second.Lock(lock, std::chrono::milliseconds(50)).has_value());
 }
