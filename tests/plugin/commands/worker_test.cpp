@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "sdk/configuration/file_util.h"
 #include "tests/plugin/commands/command_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -254,7 +255,7 @@ TEST_F(WorkerAdd, FailuresBeforeAnyRequest) {
 
   const std::string file = File("workerNum: many\n");
   r = Run({"worker-add", "--file", file});
-  EXPECT_EQ(r.out, "FAILED\n" + file +
+  EXPECT_EQ(r.out, "FAILED\n" + sdk::configuration::ShownPath(file) +
                        ": yaml: line 1: cannot read \"many\" as an integer for \"workerNum\"\n\n");
   EXPECT_TRUE(http.requests.empty());
 }

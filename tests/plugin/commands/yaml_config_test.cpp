@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/configuration/file_util.h"
+
 namespace tq::plugin::commands {
 namespace {
 
@@ -55,7 +57,8 @@ TEST(YamlConfig, AMissingFileGivesTheSystemError) {
   MaybeError err = ReadYamlConfig("/nonexistent/c.yml", &config, &read_error);
   ASSERT_TRUE(err);
   EXPECT_TRUE(read_error);
-  EXPECT_EQ(err->message, "open /nonexistent/c.yml: no such file or directory");
+  EXPECT_EQ(err->message, "open " + sdk::configuration::ShownPath("/nonexistent/c.yml") +
+                              ": no such file or directory");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sdk/configuration/atomic_file.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/plugin/command_stop.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -427,26 +428,27 @@ TEST_F(PluginConfigTest, TwoStoresOverOneFileKeepEachOthersChanges) {
 }
 
 TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
+  // Messages name the file with one kind of separator.
+  const std::string shown = configuration::ShownPath(file_.string());
   struct Case {
     const char* name;
     std::function<void()> make;
     std::string message;
   } cases[] = {
       {"dangling symlink", [&] { fs::create_symlink(root_ / "gone.json", file_); },
-       file_.string() + " is a symbolic link to a file that does not exist"},
+       shown + " is a symbolic link to a file that does not exist"},
       {"fifo", [&] { ASSERT_EQ(test::MakeFifo(file_.string()), 0); },
-       file_.string() + " is not a regular file"},
-      {"directory", [&] { fs::create_directory(file_); },
-       file_.string() + " is not a regular file"},
+       shown + " is not a regular file"},
+      {"directory", [&] { fs::create_directory(file_); }, shown + " is not a regular file"},
       {"oversized",
        [&] { std::ofstream(file_) << "{\"a\":\"" << std::string(5 << 20, 'x') << "\"}"; },
-       file_.string() + " is larger than 4096 KiB"},
+       shown + " is larger than 4096 KiB"},
       {"nested",
        [&] {
          std::ofstream(file_) << "{\"a\":" << std::string(50000, '[') << std::string(50000, ']')
                               << "}";
        },
-       file_.string() + " is not usable JSON: nested deeper than 512 levels at byte 517"},
+       shown + " is not usable JSON: nested deeper than 512 levels at byte 517"},
   };
   for (const Case& c : cases) {
     // Windows has no FIFOs in its file system, and MinGW's std::filesystem makes no links.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sdk/configuration/atomic_file.h"
+#include "sdk/configuration/file_util.h"
 #include "sdk/plugin/command_stop.h"
 #include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
@@ -216,7 +217,8 @@ TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
     ctx->Locale();
     ADD_FAILURE() << "no command stop";
   } catch (const CommandStop& stop) {
-    EXPECT_EQ(stop.text(), "configuration error: " + home_.string() + "/.corvel/config.json" +
+    EXPECT_EQ(stop.text(), "configuration error: " +
+                               configuration::ShownPath(home_.string() + "/.corvel/config.json") +
                                " is not valid JSON: syntax error while parsing value - unexpected "
                                "end of input; expected '[', '{', or a literal (line 1, column 12)");
   }

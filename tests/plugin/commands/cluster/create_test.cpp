@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sdk/configuration/file_util.h"
 #include "tests/plugin/commands/command_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -144,13 +145,14 @@ TEST_F(ClusterCreate, FileValuesAndFlagsThatBeatThem) {
 TEST_F(ClusterCreate, UnreadableOrBadFileFailsWithTheReadersText) {
   WriteFile("name: c\nworkerNum: many\n");
   Result r = Run({"cluster-create", "--file", file});
-  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\n" + file +
+  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\n" + sdk::configuration::ShownPath(file) +
                        ": yaml: line 2: cannot read \"many\" as an integer for \"workerNum\"\n\n");
   EXPECT_TRUE(r.failed);
 
   r = Run({"cluster-create", "--file", "/nonexistent/c.yml"});
-  EXPECT_EQ(r.out,
-            "Creating cluster...\nFAILED\nopen /nonexistent/c.yml: no such file or directory\n\n");
+  EXPECT_EQ(r.out, "Creating cluster...\nFAILED\nopen " +
+                       sdk::configuration::ShownPath("/nonexistent/c.yml") +
+                       ": no such file or directory\n\n");
   EXPECT_TRUE(http.requests.empty());
 }
 
