@@ -114,7 +114,7 @@ TEST_F(EndpointCheck, ACheckThatFailsOnceKeepsTheInitEndpointAndProductionHearsN
   ASSERT_EQ(session_.Run({"init", "--host", url, "--insecure", "-s"}, env).exit_status, 0);
 
   for (const Json& fault :
-       {Json{{"status", 503}, {"body", "Service Unavailable"}}, Json{{"drop", true}}}) {
+       {Json{{"status", 503}, {"body", "Service Unavailable"}}, Json{{"fault", "close"}}}) {
     SCOPED_TRACE(fault.dump());
     Json answer = {{"method", "GET"}, {"path", "/v1/config"}};
     answer.merge_patch(fault);

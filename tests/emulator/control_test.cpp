@@ -116,7 +116,7 @@ TEST_F(ControlTest, CannedDelayAndDroppedConnection) {
   EXPECT_EQ(slow->status, 200);  // served normally after the delay
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
-  Queue(Json{{"path", "/v1/regions"}, {"drop", true}});
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "close"}});
   auto dropped = Client().Get("/v1/regions");
   EXPECT_FALSE(dropped);
   auto next = Client().Get("/v1/regions");
@@ -128,7 +128,7 @@ TEST_F(ControlTest, DroppedConnectionOverTLS) {
   options_.tls = true;
   options_.cert_dir = Scratch() + "/certs";
   Restart();
-  Queue(Json{{"path", "/v1/regions"}, {"drop", true}});
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "close"}});
   httplib::Client client = Client();
   EXPECT_FALSE(client.Get("/v1/regions"));
   auto next = client.Get("/v1/regions");

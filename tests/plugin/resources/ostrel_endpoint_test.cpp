@@ -265,6 +265,10 @@ TEST_F(OstrelEndpointTest, RefusedConnectionNamesTheURL) {
   MaybeError err = endpoint().GetCluster("c1", true).takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "unable to connect to " + root + "/v1/clusters/c1?showResources=true");
+  // The transport's fault and reason stay with the error.
+  EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kConnect);
+  EXPECT_NE(err->reason.find("onnect"), std::string::npos) << err->reason;
 }
 
 TEST_F(OstrelEndpointTest, ResourceTimeOutLimitsTheWaitForAnAnswer) {

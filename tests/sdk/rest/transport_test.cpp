@@ -135,8 +135,8 @@ TEST(TransportTest, RefusedConnectionIsATransportErrorWithTheURL) {
   auto err = client.Send(Get(url), &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
-  EXPECT_EQ(err->fault, TransportFault::kOther);
-  EXPECT_EQ(err->reason, "");
+  EXPECT_EQ(err->fault, TransportFault::kConnect);
+  EXPECT_NE(err->reason.find("onnect"), std::string::npos) << err->reason;
   EXPECT_EQ(err->url, url);
   EXPECT_EQ(err->message.rfind("Get \"" + url + "\": ", 0), 0u) << err->message;
   EXPECT_EQ(response.status_code, 0);
@@ -176,17 +176,19 @@ TEST(TransportTest, TLSHandshakeStallIsLimitedByTheConnectionTimeouts) {
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
 }
 
-TEST(TransportTest, OverallTimeoutOfTheDefaultClientStops) {
+TEST(TransportTest, ARequestsOwnLimitsReplaceTheClientsForThatRequestOnly) {
   test::SilentServer silent;
-  HTTPClient& client = DefaultHTTPClient();
-  EXPECT_EQ(client.Options().timeout.count(), 0);
-  client.SetTimeout(700ms);
+  HTTPClient client;
+  HTTPRequest request = Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/");
+  request.limits = DefaultTransportOptions();
+  request.limits->timeout = 700ms;
   HTTPResponse response;
-  auto err = client.Send(Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/"), &response);
-  client.SetTimeout(0ms);
+  auto err = client.Send(request, &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kTimeout);
   EXPECT_NE(err->message.find("timed out"), std::string::npos) << err->message;
+  EXPECT_EQ(client.Options().timeout.count(), 0);
 }
 
 TEST(TransportTest, HTTPSTrustsTheAuthorityFromSSLCertFileOnly) {

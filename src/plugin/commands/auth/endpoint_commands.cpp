@@ -70,7 +70,7 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
   }
   if (err) FailWithError(*err, ui);
 
-  if (MaybeError failed = resources::ImportConfigFromOstrelAPI(config)) {
+  if (MaybeError failed = resources::ImportConfigFromOstrelAPI(config, *in.f.http)) {
     // The endpoint's own key name tells the next run that no endpoint is retained.
     MaybeError reset = SetConfig(resources::OstrelEndpointKey,
                                  endpoint.empty() ? "" : resources::OstrelEndpointKey, config);
@@ -82,7 +82,7 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
 }
 
 std::vector<model::Region> ListRegions(Invocation& in) {
-  auto regions = resources::GetRegions(in.f.context.PluginConfig());
+  auto regions = resources::GetRegions(in.f.context.PluginConfig(), *in.f.http);
   if (!regions) FailWithError(CouldNotAccessEndpoint(regions.error()), in.ui());
   return std::move(*regions);
 }
@@ -151,7 +151,7 @@ void RegionSet(Invocation& in) {
   // region is chosen.
   if (isProdManualInit(in.f.context)) {
     sdk::trace::Log({"Force targeting global prod endpoint"});
-    ValidateOstrelEndpoint(in.f.context, in.ui(), resources::ProdOstrelEndpoint,
+    ValidateOstrelEndpoint(in.f.context, *in.f.http, in.ui(), resources::ProdOstrelEndpoint,
                            /*insecure=*/false, /*silent=*/true);
   }
 
