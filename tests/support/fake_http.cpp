@@ -50,8 +50,7 @@ MaybeError FakeHTTP::Send(const sdk::rest::HTTPRequest& request,
   for (Stub& stub : stubs_) {
     if (stub.method != request.method || stub.path != target || stub.uses >= stub.times) continue;
     ++stub.uses;
-    if (stub.fault != TransportFault::kOther)
-      return sdk::rest::ExchangeTransportError(request, "fake fault", stub.fault);
+    if (stub.fault) return sdk::rest::ExchangeTransportError(request, "fake fault", *stub.fault);
     response->status_code = stub.status;
     response->status = std::to_string(stub.status) + " " + sdk::rest::StatusText(stub.status);
     if (!stub.body.empty()) response->header.Set("Content-Type", stub.content_type);

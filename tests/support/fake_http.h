@@ -2,6 +2,7 @@
 // request without a stub, and any stub left unused when the fake goes away, fails the test.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +24,8 @@ class FakeHTTP : public sdk::rest::HTTPClient {
     int times = 1;
     /// More headers of the answer.
     std::vector<std::pair<std::string, std::string>> headers;
-    /// Not kOther: the request fails with a transport error of this fault instead.
-    TransportFault fault = TransportFault::kOther;
+    /// When set, the request fails with a transport error of this fault instead.
+    std::optional<TransportFault> fault;
   };
 
   ~FakeHTTP() override;

@@ -81,13 +81,21 @@ SilentServer::~SilentServer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-RawServer::RawServer(std::string reply) : reply_(std::move(reply)) {
+RawServer::RawServer(std::string reply, RawEnd end) : reply_(std::move(reply)) {
   fd_ = BoundSocket(true, &port_);
-  thread_ = std::thread([this] {
+  thread_ = std::thread([this, end] {
     pollfd waiting{fd_, POLLIN, 0};
     if (fd_ < 0 || ::poll(&waiting, 1, 5000) != 1) return;
     int connection = ::accept(fd_, nullptr, nullptr);
     if (connection < 0) return;
+    if (end == RawEnd::kReset || end == RawEnd::kResetAtOnce) {
+      linger abort_at_close{1, 0};
+      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort_at_close, sizeof abort_at_close);
+    }
+    if (end == RawEnd::kCloseAtOnce || end == RawEnd::kResetAtOnce) {
+      ::close(connection);
+      return;
+    }
     char buffer[4096];
     while (head_.find("\r\n\r\n") == std::string::npos) {
       pollfd readable{connection, POLLIN, 0};

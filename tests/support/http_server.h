@@ -53,11 +53,16 @@ class SilentServer {
   int port_ = 0;
 };
 
+/// How a `RawServer` ends its one connection: after the reply, closed or reset (TCP RST);
+/// or, without reading anything or replying, at once (the client may still be in its TLS
+/// handshake).
+enum class RawEnd { kClose, kReset, kCloseAtOnce, kResetAtOnce };
+
 /// A loopback server that answers one connection with a fixed reply and keeps what the
 /// client sent up to the end of the request head, for checking bytes on the wire.
 class RawServer {
  public:
-  explicit RawServer(std::string reply);
+  explicit RawServer(std::string reply, RawEnd end = RawEnd::kClose);
   ~RawServer();
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
