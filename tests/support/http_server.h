@@ -5,9 +5,11 @@
 #endif
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tq::test {
 
@@ -37,6 +39,27 @@ class HTTPServer {
 
 /// A loopback port with nothing listening on it, so a connection is refused.
 int RefusedPort();
+
+/// A loopback port that refuses connections (it is bound, not listening) until `Open`;
+/// from then on every connection is relayed to `target_port` on 127.0.0.1.
+class LateRelay {
+ public:
+  explicit LateRelay(int target_port);
+  ~LateRelay();
+  LateRelay(const LateRelay&) = delete;
+  LateRelay& operator=(const LateRelay&) = delete;
+  int port() const { return port_; }
+  /// Starts listening and relaying.
+  void Open();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int target_port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+  std::vector<std::thread> pumps_;
+};
 
 /// A loopback listener that never accepts: connections complete in the kernel's queue, and
 /// requests sent on them are never answered (nor is a TLS handshake).
