@@ -109,8 +109,8 @@ TEST_F(AuthCommands, APISetWithAnEndpointThatDoesNotAnswerMarksItFailed) {
   ASSERT_EQ(session_.Login(), "");
   const std::string url = session_.emulator().url();
   Answer("GET", "/v9/config", Json{{"errorMessage", "not here"}, {"errorCode", 1}}, 503);
-  ProcessResult r = session_.Run({"api", url, "--insecure", "--api-version", "v9"},
-                                 {{"CORVEL_TQ_RETRIES", "0"}});
+  ProcessResult r =
+      session_.Run({"api", url, "--insecure", "--api-version", "v9"}, {{"CORVEL_TQ_RETRIES", "0"}});
   EXPECT_EQ(r.out, "Insecure argument present...\nSetting the API endpoint to " + url + "...\n" +
                        kUnreachable);
   EXPECT_EQ(r.exit_status, 1);

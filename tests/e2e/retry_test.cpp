@@ -120,8 +120,8 @@ TEST_F(Retries, ARefusedConnectionIsRiddenOut) {
   std::string trace;
   ProcessResult plain = Run({"clusters"}, &trace);
   ASSERT_EQ(plain.exit_status, 0) << plain.out;
-  const int emulator_port = std::stoi(session_.emulator().url().substr(
-      session_.emulator().url().rfind(':') + 1));
+  const int emulator_port =
+      std::stoi(session_.emulator().url().substr(session_.emulator().url().rfind(':') + 1));
   LateRelay relay(emulator_port);
   Json settings = EmulatorSession::ReadJSONFile(session_.PluginConfigPath());
   settings["api-tq-endpoint"] = "http://127.0.0.1:" + std::to_string(relay.port());
@@ -177,12 +177,24 @@ TEST_F(Retries, FailuresThatStandEndAsToday) {
     std::map<std::string, std::string> env;
   };
   for (const Case& c : std::vector<Case>{
-           {"a POST", {"cluster-create", "--name", "c1"}, "POST", "/v1/clusters",
-            Json{{"status", 503}, {"body", "Service Unavailable"}}, {}},
-           {"Retry-After: 60", {"clusters"}, "GET", "/v1/clusters",
-            Json{{"status", 503}, {"body", "Service Unavailable"}, {"headers", {{"Retry-After", "60"}}}},
+           {"a POST",
+            {"cluster-create", "--name", "c1"},
+            "POST",
+            "/v1/clusters",
+            Json{{"status", 503}, {"body", "Service Unavailable"}},
             {}},
-           {"CORVEL_TQ_RETRIES=0", {"clusters"}, "GET", "/v1/clusters",
+           {"Retry-After: 60",
+            {"clusters"},
+            "GET",
+            "/v1/clusters",
+            Json{{"status", 503},
+                 {"body", "Service Unavailable"},
+                 {"headers", {{"Retry-After", "60"}}}},
+            {}},
+           {"CORVEL_TQ_RETRIES=0",
+            {"clusters"},
+            "GET",
+            "/v1/clusters",
             Json{{"status", 503}, {"body", "Service Unavailable"}},
             {{"CORVEL_TQ_RETRIES", "0"}}},
        }) {
@@ -212,9 +224,8 @@ TEST_F(Retries, ASlowAnswerIsNotTriedAgain) {
   Answer("GET", "/v1/clusters", Json{{"delayMs", 2500}});
   std::string trace;
   ProcessResult r = Run({"clusters"}, &trace, {{"CORVEL_TQ_TIMEOUT", "1"}});
-  EXPECT_EQ(r.out.rfind("FAILED\nunable to connect to " + session_.emulator().url() +
-                            "/v1/clusters\n",
-                        0),
+  EXPECT_EQ(r.out.rfind(
+                "FAILED\nunable to connect to " + session_.emulator().url() + "/v1/clusters\n", 0),
             0u)
       << r.out;
   EXPECT_EQ(r.exit_status, 1);

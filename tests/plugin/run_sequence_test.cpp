@@ -151,8 +151,9 @@ TEST_F(RunSequenceTest, EveryExchangeOfARunGoesThroughItsClient) {
       .On("GET", "/v1/clusters", 200, "[]");
   data()["api-is-dedicated"] = "false";
   EXPECT_EQ(Run({"clusters"}), 0);
-  EXPECT_EQ(out_.str(), "Maintenance\n\nOK\nName   ID   State   Created   Workers   Datacenter   "
-                        "Version   \n");
+  EXPECT_EQ(out_.str(),
+            "Maintenance\n\nOK\nName   ID   State   Created   Workers   Datacenter   "
+            "Version   \n");
   std::vector<std::string> urls;
   for (const sdk::rest::HTTPRequest& r : http_.requests) urls.push_back(r.url);
   EXPECT_EQ(urls, (std::vector<std::string>{

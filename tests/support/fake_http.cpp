@@ -35,8 +35,8 @@ FakeHTTP& FakeHTTP::WithHeader(const std::string& name, const std::string& value
   return *this;
 }
 
-FakeHTTP& FakeHTTP::Fail(const std::string& method, const std::string& path,
-                         TransportFault fault, int times) {
+FakeHTTP& FakeHTTP::Fail(const std::string& method, const std::string& path, TransportFault fault,
+                         int times) {
   On(method, path, 0, "", times);
   stubs_.back().fault = fault;
   return *this;

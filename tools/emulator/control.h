@@ -38,7 +38,7 @@ struct CannedAnswer {
   /// End the connection without an answer: "close" shuts it down, "reset" aborts it
   /// (TCP RST); empty answers.
   std::string fault;
-  int times = 1;      ///< how many requests it answers
+  int times = 1;  ///< how many requests it answers
 };
 
 /// The traffic the control API inspects and steers.

@@ -33,8 +33,8 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context) {
 }
 
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
-                            sdk::terminal::UI& ui, std::string endpoint, bool insecure,
-                            bool silent, bool retained) {
+                            sdk::terminal::UI& ui, std::string endpoint, bool insecure, bool silent,
+                            bool retained) {
   if (!endpoint.empty()) {
     if (endpoint.size() < 4 || endpoint.compare(0, 4, "http") != 0)
       endpoint = Sprintf("https://%s", {endpoint});

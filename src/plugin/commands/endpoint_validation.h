@@ -36,8 +36,8 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context);
 /// tried again. Unless `silent`, says which endpoint is used and "OK". Returns true, or
 /// does not return.
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
-                            sdk::terminal::UI& ui, std::string endpoint, bool insecure,
-                            bool silent, bool retained = false);
+                            sdk::terminal::UI& ui, std::string endpoint, bool insecure, bool silent,
+                            bool retained = false);
 
 /// The failure text when the service could not be reached: "The endpoint could not be
 /// accessed. Try again later.", and a second line when `err` was a certificate that could

@@ -130,9 +130,9 @@ class OstrelEndpoint {
   /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).
   MaybeError refreshTokensIfNeeded();
   /// When the context's IAM token is readable and expired, renews it through the context
-  /// over `transport`, takes the new one and waits a second for it to become valid. A failed renewal gives
-  /// "Login token is expired. Please update tokens using 'cv login' and try again". A token
-  /// that cannot be read is left as it is.
+  /// over `transport`, takes the new one and waits a second for it to become valid. A failed
+  /// renewal gives "Login token is expired. Please update tokens using 'cv login' and try again". A
+  /// token that cannot be read is left as it is.
   MaybeError refreshIAMTokenIfNeeded();
 
   /// Sends one request and reads its answer into `result`, tracing request and response

@@ -65,7 +65,7 @@ Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig&
 }
 
 MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config,
-                                      rest::HTTPClient& http) {
+                                     rest::HTTPClient& http) {
   return ImportConfigFromEndpoint(GetOstrelEndpointURL(config), config, http);
 }
 

@@ -22,7 +22,7 @@ Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig&
 /// GET <endpoint>/<version>/config like `GetRegions`; the answer is decoded and discarded.
 /// No error means the endpoint answered like the service.
 MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config,
-                                      sdk::rest::HTTPClient& http);
+                                     sdk::rest::HTTPClient& http);
 
 /// `ImportConfigFromOstrelAPI` against `endpoint` instead of the stored one, so that an
 /// endpoint can be tried before it is stored.

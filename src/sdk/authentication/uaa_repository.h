@@ -31,7 +31,8 @@ class UAARepository {
   const rest::Client* client_;
 };
 
-/// Refreshes at the UAA token service over `http` through `TokenServiceClient`. `out` is only written on success.
+/// Refreshes at the UAA token service over `http` through `TokenServiceClient`. `out` is only
+/// written on success.
 MaybeError RefreshUAATokens(const std::string& authorization_endpoint,
                             const std::string& refresh_token, rest::HTTPClient& http,
                             UAATokens* out);

@@ -83,8 +83,8 @@ struct Client {
   /// body decodes into it, there is no error (the caller looks at the record); otherwise an
   /// `ErrorResponse` with the status and the body. Transport errors (kind kTransport) are
   /// returned unchanged; a body that could not be read after an error status gives "Error
-  /// reading response: " and the reason, with the transport error's kind and fault. `response`, when given, receives the answer whenever one arrived,
-  /// also together with an error.
+  /// reading response: " and the reason, with the transport error's kind and fault. `response`,
+  /// when given, receives the answer whenever one arrived, also together with an error.
   MaybeError Send(const HTTPRequest& request, const Record& success = {}, const Record& error = {},
                   HTTPResponse* response = nullptr) const;
 

@@ -39,11 +39,10 @@ int MonthNumber(const char* name) {
 std::optional<Clock::time_point> ParseHTTPDate(const std::string& text) {
   char weekday[16] = "", month[4] = "", zone[4] = "";
   int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
-  bool read =
-      std::sscanf(text.c_str(), "%3s, %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month, &year,
-                  &hour, &minute, &second, zone, &used) == 8 ||
-      std::sscanf(text.c_str(), "%15[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d %3s%n", weekday, &day, month,
-                  &year, &hour, &minute, &second, zone, &used) == 8;
+  bool read = std::sscanf(text.c_str(), "%3s, %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month,
+                          &year, &hour, &minute, &second, zone, &used) == 8 ||
+              std::sscanf(text.c_str(), "%15[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d %3s%n", weekday, &day,
+                          month, &year, &hour, &minute, &second, zone, &used) == 8;
   if (read) {
     if (std::strcmp(zone, "GMT") != 0) return std::nullopt;
     if (year < 100) year += year < 70 ? 2000 : 1900;
