@@ -66,7 +66,7 @@ class Reminders : public ::testing::Test {
   }
 
   void ClearStore() {
-    for (const auto& [key, value] : data()) ::unsetenv(key.c_str());
+    for (const auto& [key, value] : data()) test::SetEnvVar(key.c_str(), nullptr);
     data().clear();
   }
 
