@@ -114,11 +114,11 @@ RetryingHTTPClient::RetryingHTTPClient(HTTPClient& transport)
       transport_(transport) {}
 
 MaybeError RetryingHTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) {
-  const int attempts = 1 + (retries > 0 ? retries : 0);
+  const long long attempts = 1 + static_cast<long long>(retries > 0 ? retries : 0);
   milliseconds limit = budget;
   if (request.limits && request.limits->timeout.count() > 0) limit = request.limits->timeout;
   const Clock::time_point first = now();
-  for (int attempt = 1;; ++attempt) {
+  for (long long attempt = 1;; ++attempt) {
     MaybeError err = transport_.Send(request, response);
     if (attempt >= attempts) return err;
     std::string cause = RetryCause(request, err, *response);
@@ -126,7 +126,7 @@ MaybeError RetryingHTTPClient::Send(const HTTPRequest& request, HTTPResponse* re
 
     // Full jitter: anywhere from nothing to the doubled ceiling, so that clients that failed
     // together do not come back together.
-    const double ceiling = std::ldexp(1000.0, attempt < 62 ? attempt : 62);
+    const double ceiling = std::ldexp(1000.0, static_cast<int>(std::min(attempt, 62LL)));
     milliseconds wait(static_cast<long long>(std::min(random() * ceiling, 1e15)));
     if (std::optional<milliseconds> asked = RetryAfter(*response, now())) {
       if (*asked > kMaxRetryAfter) return err;

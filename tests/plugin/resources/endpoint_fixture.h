@@ -46,7 +46,6 @@ class EndpointFixture : public ::testing::Test {
   FakeContext context_;
   std::vector<std::chrono::milliseconds> sleeps_;
   sdk::rest::HTTPClient http_;
-  // Last, so its idle connections close before the stub stops.
   std::optional<plugin::resources::OstrelEndpoint> endpoint_;
 };
 
