@@ -130,7 +130,10 @@ TEST_F(Retries, ARefusedConnectionIsRiddenOut) {
 
   const std::string path = dir_ + "/refused.log";
   ProcessResult r;
-  std::thread run([&] { r = session_.Run({"clusters"}, {{"CORVEL_TRACE", path}}); });
+  // More attempts than usual, so that a watcher that comes late still finds one to serve.
+  std::thread run([&] {
+    r = session_.Run({"clusters"}, {{"CORVEL_TRACE", path}, {"CORVEL_TQ_RETRIES", "5"}});
+  });
   // Bounded: the command gives up within its retries anyway.
   for (int i = 0; i < 20000; ++i) {
     std::ifstream in(path);
@@ -146,7 +149,7 @@ TEST_F(Retries, ARefusedConnectionIsRiddenOut) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(RetryLines(text.str()).find("Couldn't connect to server (attempt 2 of 3)"),
+  EXPECT_NE(RetryLines(text.str()).find("Couldn't connect to server (attempt 2 of 6)"),
             std::string::npos)
       << text.str();
   // Refused attempts never reach the service.
