@@ -74,6 +74,13 @@ column() { awk -v heading="$1" 'seen && $1 != "" { print $1 } index($0, heading)
 
 run init --host "$url"
 run clusters
+# One 503 from the service: the listing rides it out, and the trace shows the retry.
+curl -fsS --cacert "$SSL_CERT_FILE" -X POST -H 'Content-Type: application/json' \
+  -d '{"method": "GET", "path": "/v1/clusters", "status": 503}' "$url/_emulator/answers" >/dev/null
+echo
+echo "\$ cv tq clusters -s    # answered 503 once"
+CORVEL_TRACE=/dev/stderr ./build/tessaro clusters -s 2>&1 | grep '^Retrying' ||
+  { echo "demo: the listing was not tried again" >&2; exit 1; }
 run cluster-get cluster-00001 --showResources
 run kube-versions
 run cluster-create --name c1

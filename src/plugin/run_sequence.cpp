@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "sdk/cli/app.h"
 #include "sdk/encoding/json_parse.h"
 #include "sdk/plugin/command_stop.h"
+#include "sdk/rest/retry.h"
 #include "sdk/terminal/neutralise.h"
 #include "sdk/trace/stream_logger.h"
 #include "sdk/trace/trace.h"
@@ -34,7 +36,9 @@ void OpenTrace(const sdk::plugin::PluginContext& context) {
   sdk::trace::SetLogger(sdk::trace::NewLogger(setting));
 }
 
-void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
+void AutoInit(commands::Factory& factory) {
+  sdk::plugin::PluginContext& context = factory.context;
+  sdk::terminal::UI& ui = factory.ui;
   sdk::plugin::PluginConfig& config = context.PluginConfig();
   sdk::trace::Logf("Performing auto-init");
   if (commands::IsNewLogin(context)) {
@@ -59,26 +63,27 @@ void AutoInit(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
   sdk::trace::Logf("Validate endpoint: %s", {endpoint});
   // A retained endpoint outlives a failed check: one dropped answer must not move the
   // user to the default endpoint.
-  commands::ValidateOstrelEndpoint(context, ui, endpoint, insecure, /*silent=*/true,
-                                   /*retained=*/!endpoint.empty());
+  commands::ValidateOstrelEndpoint(context, *factory.http, ui, endpoint, insecure,
+                                   /*silent=*/true, /*retained=*/!endpoint.empty());
 }
 
-void ShowNotes(sdk::plugin::PluginContext& context, const commands::SharedSwitches& switches,
-               sdk::terminal::UI& ui, std::ostream& err) {
+void ShowNotes(commands::Factory& factory, const commands::SharedSwitches& switches,
+               std::ostream& err) {
   if (switches.quiet) return;
   // With --json standard output must hold nothing but the JSON, so the notes go to the
   // error stream, still shown and remembered as shown.
   std::unique_ptr<sdk::terminal::UI> err_ui;
   if (switches.json) err_ui = sdk::terminal::NewUI(std::cin, err);
-  sdk::terminal::UI& notes = err_ui ? *err_ui : ui;
-  CheckMessages(context, notes);
-  CheckPluginVersion(context, notes);
+  sdk::terminal::UI& notes = err_ui ? *err_ui : factory.ui;
+  CheckMessages(factory.context, *factory.http, notes);
+  CheckPluginVersion(factory.context, *factory.http, notes);
 }
 
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                const commands::SharedSwitches& switches, sdk::terminal::UI& ui, std::ostream& err,
-               std::ostream* result) {
+               std::ostream* result, sdk::rest::HTTPClient& http) {
   commands::Factory factory{ui, context};
+  factory.http = &http;
   factory.result = result;
   sdk::cli::App app = commands::GetCLIApp(factory);
   app.command_help_template = models::HelpTemplate();
@@ -87,8 +92,8 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
   sdk::cli::ParsedLine parsed = sdk::cli::ParseLine(app, line);
   // Help, a usage report and an unknown name talk to no service, so they must not fail
   // where the service cannot be reached.
-  if (parsed.kind == sdk::cli::ParsedLine::Kind::kRun && args[0] != "init") AutoInit(context, ui);
-  ShowNotes(context, switches, ui, err);
+  if (parsed.kind == sdk::cli::ParsedLine::Kind::kRun && args[0] != "init") AutoInit(factory);
+  ShowNotes(factory, switches, err);
   int status = sdk::cli::RunLine(app, std::move(parsed), ui.Writer(), err);
   ui.Writer().flush();
   // Only an unknown command ends the process with its own status; help and usage reports
@@ -106,7 +111,11 @@ int RecoverFromFailure(const sdk::plugin::CommandStop& stop, std::ostream& out) 
 }
 
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-                sdk::terminal::UI* ui, std::ostream* err) {
+                sdk::terminal::UI* ui, std::ostream* err, sdk::rest::HTTPClient* http) {
+  sdk::rest::HTTPClient transport;
+  sdk::rest::RetryingHTTPClient retrying(transport);
+  retrying.retries = resources::GetRetries();
+  retrying.budget = std::chrono::seconds(resources::GetResourceTimeout());
   std::unique_ptr<sdk::terminal::UI> std_ui;
   // A shell evaluates the output of a line with `--export`: then only the export line may
   // reach standard output, whatever fails before it.
@@ -122,7 +131,7 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
       ui = std_ui.get();
     }
     status = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
-                        export_line ? &std::cout : nullptr);
+                        export_line ? &std::cout : nullptr, http != nullptr ? *http : retrying);
   } catch (const sdk::plugin::CommandStop& stop) {
     status = RecoverFromFailure(stop, ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {

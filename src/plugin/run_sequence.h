@@ -8,6 +8,7 @@
 
 #include "sdk/plugin/command_stop.h"
 #include "sdk/plugin/plugin_context.h"
+#include "sdk/rest/transport.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin {
@@ -18,9 +19,12 @@ namespace tq::plugin {
 /// receives the parser's unknown-command message (standard error when null). The trace
 /// log is closed last. When `ui` is null and the arguments ask for the export line
 /// (`--export`), the UI writes to standard error and only that line goes to standard
-/// output, so a shell evaluating the output never sees a failure's text.
+/// output, so a shell evaluating the output never sees a failure's text. Every exchange goes
+/// through `http`: when null, the platform's transport with retries ("CORVEL_TQ_RETRIES",
+/// within the resource time-out).
 int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-                sdk::terminal::UI* ui = nullptr, std::ostream* err = nullptr);
+                sdk::terminal::UI* ui = nullptr, std::ostream* err = nullptr,
+                sdk::rest::HTTPClient* http = nullptr);
 
 /// The recovery step for a stopped command: the stop's text, when it has one to print, is
 /// written to `out` with a line feed; the result is the stop's exit status.

@@ -108,7 +108,7 @@ MaybeError getVersion(const std::string& text, sdk::plugin::VersionType* out) {
 }
 
 sdk::plugin::VersionType getLatestPluginVersion(sdk::plugin::PluginContext& context,
-                                                int environment) {
+                                                sdk::rest::HTTPClient& http, int environment) {
   sdk::plugin::PluginConfig& config = context.PluginConfig();
   VersionKeys keys = KeysFor(environment);
   sdk::plugin::VersionType latest;
@@ -132,10 +132,12 @@ sdk::plugin::VersionType getLatestPluginVersion(sdk::plugin::PluginContext& cont
 
   if (!from_cache) {
     latest = {};
-    sdk::rest::HTTPClient& http = sdk::rest::DefaultHTTPClient();
-    http.SetTimeout(std::chrono::seconds(3));
     sdk::rest::Client client;
     client.http_client = &http;
+    // A reminder is not worth more than a moment of the command's time; the limit is this
+    // request's own.
+    client.limits = sdk::rest::DefaultTransportOptions();
+    client.limits->timeout = std::chrono::seconds(3);
     std::string url = PluginListURL(environment);
     sdk::rest::Request request = sdk::rest::NewRequest(url);
     sdk::trace::Logf("calling plugin list endpoint: %s", {url});
@@ -182,13 +184,14 @@ bool messagePrintedRecently(sdk::plugin::PluginContext& context, int kind) {
   return false;
 }
 
-void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
+void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                        sdk::terminal::UI& ui) {
   int env = getEnvironment(context);
   sdk::plugin::PluginMetadata metadata;
   TqPlugin plugin;
   if (plugin.GetMetadata(&metadata)) return;
   const sdk::plugin::VersionType& current = metadata.version;
-  sdk::plugin::VersionType latest = getLatestPluginVersion(context, env);
+  sdk::plugin::VersionType latest = getLatestPluginVersion(context, http, env);
   if (std::tie(current.major, current.minor, current.build) >=
       std::tie(latest.major, latest.minor, latest.build))
     return;

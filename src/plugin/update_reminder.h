@@ -6,6 +6,7 @@
 #include "sdk/error.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/plugin_metadata.h"
+#include "sdk/rest/transport.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin {
@@ -16,7 +17,8 @@ inline constexpr char PluginRepositoryURLEnv[] = "TQ_PLUGIN_REPOSITORY_URL";
 
 /// Says, at most once every six hours, that a newer build than the running one is
 /// published, with the update command. Silent on every error.
-void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui);
+void CheckPluginVersion(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                        sdk::terminal::UI& ui);
 
 /// 1 when the host's API endpoint is on the staging platform, else 0.
 int getEnvironment(const sdk::plugin::PluginContext& context);
@@ -26,9 +28,10 @@ std::string PluginListURL(int environment);
 
 /// The latest published version for `environment`: the cached one while it is younger
 /// than the check period, else the last entry of the repository's listing (then cached,
-/// and the reminder re-armed). 0.0.0 on any failure.
+/// and the reminder re-armed), asked over `http` with a limit of 3 seconds for the whole
+/// exchange. 0.0.0 on any failure.
 sdk::plugin::VersionType getLatestPluginVersion(sdk::plugin::PluginContext& context,
-                                                int environment);
+                                                sdk::rest::HTTPClient& http, int environment);
 
 /// Reads "major.minor.build": exactly three parts, each a decimal integer or else 0.
 MaybeError getVersion(const std::string& text, sdk::plugin::VersionType* out);

@@ -29,7 +29,8 @@ Json MessagesJSON(const std::vector<model::UserMessage>& messages) {
 
 }  // namespace
 
-std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context) {
+std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context,
+                                            sdk::rest::HTTPClient& http) {
   sdk::plugin::PluginConfig& config = context.PluginConfig();
   std::string cached = resources::GetConfigWithDefault(resources::UserMessagesKey, "", config);
   std::string expires =
@@ -46,7 +47,7 @@ std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context)
     }
   }
 
-  resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, "", "");
+  resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, http);
   auto fetched = endpoint.GetMessages();
   if (!fetched) return {};
   std::vector<model::UserMessage>& messages = *fetched;
@@ -72,8 +73,9 @@ std::vector<model::UserMessage> getMessages(sdk::plugin::PluginContext& context)
   return messages;
 }
 
-void CheckMessages(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui) {
-  std::vector<model::UserMessage> messages = getMessages(context);
+void CheckMessages(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                   sdk::terminal::UI& ui) {
+  std::vector<model::UserMessage> messages = getMessages(context, http);
   if (messages.empty()) return;
   if (messagePrintedRecently(context, 2)) return;
   for (const model::UserMessage& message : messages)

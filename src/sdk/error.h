@@ -19,12 +19,19 @@ enum class ErrorKind {
   kCommandStop,   ///< a command ended through a failure helper
 };
 
-/// What a failed HTTP exchange tells the user beyond "it failed": a server certificate
-/// that could not be verified, or an HTTP library that could not be loaded.
+/// Why an HTTP exchange failed, as far as trying it again is concerned.
 enum class TransportFault {
-  kOther,
-  kCertificate,
-  kLibrary,
+  kOther,        ///< anything not below (a bad URL, a name that does not resolve, ...)
+  kCertificate,  ///< a server certificate that could not be verified
+  kLibrary,      ///< the HTTP library could not be loaded
+  /// The connection could not be made: refused, reset or closed during the connection or
+  /// the TLS handshake. Nothing of the request was sent.
+  kConnect,
+  /// The request went out and the connection closed (or was reset) before any byte of the
+  /// answer arrived.
+  kNoAnswer,
+  kTimeout,   ///< a time limit ran out (connection set-up, answer, low speed, whole exchange)
+  kRedirect,  ///< a redirect that is not followed
 };
 
 /// The service's own error record, as its API answers a failed call.
@@ -46,7 +53,7 @@ struct Error {
   std::string url;      ///< request URL, for transport failures
   std::string code;     ///< error code of a token service answer
   TransportFault fault = TransportFault::kOther;  ///< for a failed HTTP exchange
-  std::string reason;  ///< the HTTP library's short reason, for a certificate or library fault
+  std::string reason;  ///< the short reason of a fault other than kOther, without the URL
   /// The service's error record when the service answered with one; `message` is then
   /// that record as compact JSON, for the trace.
   std::optional<ServiceErrorRecord> record;

@@ -67,7 +67,8 @@ TEST_F(AlbCommands, AlbTypes) {
                          {"recoveryCLI", "Try again later."},
                          {"type", "General"}}}});
   ASSERT_EQ(a.status, 201) << a.body;
-  r = session_.Run({"alb-types"});
+  // Tried once: a 503 is otherwise tried again.
+  r = session_.Run({"alb-types"}, {{"CORVEL_TQ_RETRIES", "0"}});
   EXPECT_EQ(r.out,
             "FAILED\n\nALB types are not available.  Try again later. (E0500)\n"
             "Incident ID: 9c0ffee0-0000-4000-8000-000000000001\n\n");

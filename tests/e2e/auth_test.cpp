@@ -110,7 +110,8 @@ TEST_F(AuthCommands, APISetWithAnEndpointThatDoesNotAnswerMarksItFailed) {
   ASSERT_EQ(session_.Login(), "");
   const std::string url = session_.emulator().url();
   Answer("GET", "/v9/config", Json{{"errorMessage", "not here"}, {"errorCode", 1}}, 503);
-  ProcessResult r = session_.Run({"api", url, "--insecure", "--api-version", "v9"});
+  ProcessResult r =
+      session_.Run({"api", url, "--insecure", "--api-version", "v9"}, {{"CORVEL_TQ_RETRIES", "0"}});
   EXPECT_EQ(r.out, "Insecure argument present...\nSetting the API endpoint to " + url + "...\n" +
                        kUnreachable);
   EXPECT_EQ(r.exit_status, 1);
@@ -146,8 +147,9 @@ TEST_F(AuthCommands, APISetStoresANewEndpointOnlyOnceItAnswered) {
   EXPECT_EQ(good.stored_while_checked, std::vector<std::string>{before});
   EXPECT_EQ(Settings()["api-tq-endpoint"], good.server.URL());
 
-  // One that does not answer is marked failed, as before, once its check is over.
-  r = session_.Run({"api", bad.server.URL(), "--insecure", "-s"});
+  // One that does not answer is marked failed, as before, once its check is over (asked
+  // once: its 503 would otherwise be asked again).
+  r = session_.Run({"api", bad.server.URL(), "--insecure", "-s"}, {{"CORVEL_TQ_RETRIES", "0"}});
   EXPECT_EQ(r.exit_status, 1) << r.out;
   EXPECT_EQ(bad.stored_while_checked, std::vector<std::string>{good.server.URL()});
   EXPECT_EQ(Settings()["api-tq-endpoint"], "api-tq-endpoint");

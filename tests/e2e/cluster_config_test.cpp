@@ -138,7 +138,8 @@ TEST_F(ClusterConfigBadDay, ExportFailuresGoToTheErrorStreamAndEvaluateToNothing
          Answer("/v1/clusters/c1/config",
                 Json{{"status", 502},
                      {"body", "touch PWNED\n<html><body>" + std::string(3000, 'x') + "</body>"},
-                     {"headers", {{"Content-Type", "text/html"}}}});
+                     {"headers", {{"Content-Type", "text/html"}, {"Retry-After", "0"}}},
+                     {"times", 3}});
        },
        "FAILED\nError response from server. Status code: 502; message: touch PWNED\n\n\n"},
       {"control characters",

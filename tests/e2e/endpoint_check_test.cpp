@@ -104,7 +104,7 @@ TEST_F(EndpointCheck, AnHTTPLibraryThatCannotBeLoadedIsNamedAndNothingIsStored) 
   EXPECT_EQ(session_.Run({"clusters"}).out, kEmptyListing);
 }
 
-TEST_F(EndpointCheck, ACheckThatFailsOnceKeepsTheInitEndpointAndProductionHearsNothing) {
+TEST_F(EndpointCheck, AFailedCheckKeepsTheInitEndpointAndProductionHearsNothing) {
   ASSERT_EQ(session_.Start(), "");
   ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
   const std::string url = session_.emulator().url();
@@ -114,13 +114,16 @@ TEST_F(EndpointCheck, ACheckThatFailsOnceKeepsTheInitEndpointAndProductionHearsN
   ASSERT_EQ(session_.Run({"init", "--host", url, "--insecure", "-s"}, env).exit_status, 0);
 
   for (const Json& fault :
-       {Json{{"status", 503}, {"body", "Service Unavailable"}}, Json{{"drop", true}}}) {
+       {Json{{"status", 503}, {"body", "Service Unavailable"}}, Json{{"fault", "close"}}}) {
     SCOPED_TRACE(fault.dump());
     Json answer = {{"method", "GET"}, {"path", "/v1/config"}};
     answer.merge_patch(fault);
     ASSERT_EQ(session_.emulator().Control("POST", "answers", answer).status, 201);
 
-    ProcessResult r = session_.Run({"clusters"}, env);
+    // Tried once: these faults are otherwise tried again.
+    std::map<std::string, std::string> once = env;
+    once["CORVEL_TQ_RETRIES"] = "0";
+    ProcessResult r = session_.Run({"clusters"}, once);
     EXPECT_EQ(r.out, kUnreachable + "\n\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(Settings()["api-tq-endpoint"], url);

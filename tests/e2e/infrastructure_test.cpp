@@ -154,7 +154,7 @@ TEST_F(InfrastructureCommands, MessagesOfTheRegionAndNeverAFailure) {
   EXPECT_EQ(session_.Run({"messages"}, {{"region", "eu-gb"}}).out, "London only\n\n");
 
   Answer("/v1/messages", Json{{"incidentID", "1"}, {"code", "E1"}, {"description", "x"}}, 503);
-  r = session_.Run({"messages"});
+  r = session_.Run({"messages"}, {{"CORVEL_TQ_RETRIES", "0"}});
   EXPECT_EQ(r.out,
             "Could not retrieve the user messages at this time. Try again later. If the problem "
             "persists contact Nuvari Cloud support.\n");

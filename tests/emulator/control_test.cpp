@@ -2,7 +2,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -116,7 +118,7 @@ TEST_F(ControlTest, CannedDelayAndDroppedConnection) {
   EXPECT_EQ(slow->status, 200);  // served normally after the delay
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
-  Queue(Json{{"path", "/v1/regions"}, {"drop", true}});
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "close"}});
   auto dropped = Client().Get("/v1/regions");
   EXPECT_FALSE(dropped);
   auto next = Client().Get("/v1/regions");
@@ -124,11 +126,44 @@ TEST_F(ControlTest, CannedDelayAndDroppedConnection) {
   EXPECT_EQ(next->status, 200);
 }
 
+// Sends a GET of `path` on a fresh connection; the result of the first read of the answer,
+// with errno in `*error` when it failed.
+long RawGet(int port, const std::string& path, int* error) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -2;
+  std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  char buffer[256];
+  long n = ::recv(fd, buffer, sizeof buffer, 0);
+  *error = n < 0 ? errno : 0;
+  ::close(fd);
+  return n;
+}
+
+TEST_F(ControlTest, FaultsCloseOrResetTheConnectionOfTheNextRequests) {
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "reset"}, {"times", 2}});
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "close"}});
+  int error = 0;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(RawGet(emulator_->Port(), "/v1/regions", &error), -1);
+    EXPECT_EQ(error, ECONNRESET);
+  }
+  EXPECT_EQ(RawGet(emulator_->Port(), "/v1/regions", &error), 0);  // closed, no answer
+  EXPECT_GT(RawGet(emulator_->Port(), "/v1/regions", &error), 0);  // served again
+  EXPECT_EQ(Requests().size(), 4u);
+
+  EXPECT_EQ(Control("POST", "answers", Json{{"path", "/x"}, {"fault", "hang"}})->status, 400);
+}
+
 TEST_F(ControlTest, DroppedConnectionOverTLS) {
   options_.tls = true;
   options_.cert_dir = Scratch() + "/certs";
   Restart();
-  Queue(Json{{"path", "/v1/regions"}, {"drop", true}});
+  Queue(Json{{"path", "/v1/regions"}, {"fault", "close"}});
   httplib::Client client = Client();
   EXPECT_FALSE(client.Get("/v1/regions"));
   auto next = client.Get("/v1/regions");

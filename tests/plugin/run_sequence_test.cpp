@@ -4,9 +4,10 @@
 
 #include <sstream>
 
+#include "plugin/resources/settings.h"
 #include "sdk/terminal/color.h"
 #include "tests/support/fake_context.h"
-#include "tests/support/http_server.h"
+#include "tests/support/fake_http.h"
 #include "tests/support/scoped_env.h"
 
 namespace tq::plugin {
@@ -40,12 +41,10 @@ TEST(RecoverFromFailure, TheStopsStatusIsTheStatusItsTextIsPrinted) {
 // the rest of the process; every test starts and ends without them.
 class RunSequenceTest : public ::testing::Test {
  protected:
+  static constexpr const char* kService = "http://tq.test";
+
   void SetUp() override {
     sdk::terminal::SetColorsEnabled(false);
-    server_.server().Get("/v1/config", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{}", "application/json");
-    });
-    server_.Start();
     context_.api_endpoint = "https://api.cloud.nuvari.com";
     context_.iam_token = "Bearer not-a-jwt";
   }
@@ -54,15 +53,18 @@ class RunSequenceTest : public ::testing::Test {
   void RetainEndpoint() {
     data()["api-cv-endpoint"] = context_.api_endpoint;
     data()["api-manual-init"] = "true";
-    data()["api-tq-endpoint"] = server_.URL();
+    data()["api-tq-endpoint"] = kService;
   }
+
+  // The service answers the endpoint check `times` times.
+  void ConfigAnswers(int times = 1) { http_.On("GET", "/v1/config", 200, "{}", times); }
 
   int Run(std::vector<std::string> args) {
     std::istringstream in;
     out_.str("");
     err_.str("");
     std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out_);
-    return RunSequence(context_, args, ui.get(), &err_);
+    return RunSequence(context_, args, ui.get(), &err_, &http_);
   }
 
   std::map<std::string, Json>& data() { return context_.fake_config()->data; }
@@ -73,7 +75,8 @@ class RunSequenceTest : public ::testing::Test {
   ScopedEnv no_manual_{"api-manual-init", nullptr};
   ScopedEnv no_dedicated_{"api-is-dedicated", nullptr};
   ScopedEnv no_region_{"region", nullptr};
-  test::HTTPServer server_;
+  ScopedEnv no_repository_{"TQ_PLUGIN_REPOSITORY_URL", "https://repository.test"};
+  test::FakeHTTP http_;
   test::FakeContext context_;
   std::ostringstream out_;
   std::ostringstream err_;
@@ -82,9 +85,10 @@ class RunSequenceTest : public ::testing::Test {
 TEST_F(RunSequenceTest, InitStoresTheEndpointAndResetsTheCaches) {
   data()["region"] = "us-south";
   data()["api-is-dedicated"] = "true";
-  EXPECT_EQ(Run({"init", "--host", server_.URL(), "--insecure", "-s"}), 0);
-  EXPECT_EQ(out_.str(), "Using user provided API endpoint: " + server_.URL() + "\nOK\n");
-  EXPECT_EQ(data()["api-tq-endpoint"], server_.URL());
+  ConfigAnswers();
+  EXPECT_EQ(Run({"init", "--host", kService, "--insecure", "-s"}), 0);
+  EXPECT_EQ(out_.str(), std::string("Using user provided API endpoint: ") + kService + "\nOK\n");
+  EXPECT_EQ(data()["api-tq-endpoint"], kService);
   EXPECT_EQ(data()["api-manual-init"], "true");
   EXPECT_EQ(data()["api-is-dedicated"], "");
   EXPECT_EQ(data().count("region"), 0u);
@@ -92,12 +96,14 @@ TEST_F(RunSequenceTest, InitStoresTheEndpointAndResetsTheCaches) {
 
 TEST_F(RunSequenceTest, UnknownCommandEndsWithStatusThree) {
   RetainEndpoint();
+  // No endpoint check: an unknown name asks nothing of the service.
   EXPECT_EQ(Run({"nosuch", "-s"}), 3);
   EXPECT_NE(err_.str().find("No help topic for 'nosuch'"), std::string::npos) << err_.str();
 }
 
 TEST_F(RunSequenceTest, UsageReportsAndHelpEndWithStatusZero) {
   RetainEndpoint();
+  // No endpoint check: neither asks anything of the service.
   EXPECT_EQ(Run({"clusters", "--bogus", "-s"}), 0);
   EXPECT_NE(out_.str().find("Incorrect Usage:"), std::string::npos) << out_.str();
   EXPECT_EQ(Run({"clusters", "--help", "-s"}), 0);
@@ -106,6 +112,7 @@ TEST_F(RunSequenceTest, UsageReportsAndHelpEndWithStatusZero) {
 
 TEST_F(RunSequenceTest, ACommandFailureEndsWithStatusOneAndAnEmptyLine) {
   RetainEndpoint();
+  ConfigAnswers();
   EXPECT_EQ(Run({"clusters", "-s"}), 1);
   EXPECT_EQ(out_.str(), "FAILED\nThe client is not yet configured. Run `cv login`.\n\n\n");
 }
@@ -113,11 +120,11 @@ TEST_F(RunSequenceTest, ACommandFailureEndsWithStatusOneAndAnEmptyLine) {
 TEST_F(RunSequenceTest, ARetainedFailedEndpointFallsBackToTheDefault) {
   RetainEndpoint();
   data()["api-tq-endpoint"] = "api-tq-endpoint";
-  ScopedEnv refused("HTTPS_PROXY",
-                    ("http://127.0.0.1:" + std::to_string(test::RefusedPort())).c_str());
+  http_.Fail("GET", "/v1/config", TransportFault::kConnect);
   EXPECT_EQ(Run({"clusters", "-s"}), 1);
   EXPECT_EQ(out_.str(), "FAILED\nThe endpoint could not be accessed. Try again later.\n\n\n");
   // The default endpoint was tried (and failed), the manual choice stays.
+  EXPECT_EQ(http_.requests.at(0).url, resources::ProdOstrelEndpoint + "/v1/config");
   EXPECT_EQ(data()["api-tq-endpoint"], "api-tq-endpoint");
   EXPECT_EQ(data()["api-manual-init"], "true");
 }
@@ -126,12 +133,32 @@ TEST_F(RunSequenceTest, ANewLoginForgetsInitAndTheRegion) {
   RetainEndpoint();
   data()["api-cv-endpoint"] = "https://api.elsewhere.example";
   data()["region"] = "us-south";
-  ScopedEnv refused("HTTPS_PROXY",
-                    ("http://127.0.0.1:" + std::to_string(test::RefusedPort())).c_str());
+  http_.Fail("GET", "/v1/config", TransportFault::kConnect);
   EXPECT_EQ(Run({"clusters", "-s"}), 1);
   EXPECT_EQ(data()["api-manual-init"], "false");
   EXPECT_EQ(data().count("region"), 0u);
   EXPECT_EQ(data()["api-cv-endpoint"], context_.api_endpoint);
+}
+
+// The endpoint check, the messages, the repository listing and the command itself all go
+// through the one client the run is given.
+TEST_F(RunSequenceTest, EveryExchangeOfARunGoesThroughItsClient) {
+  RetainEndpoint();
+  context_.account.GUID = "acc-1";
+  ConfigAnswers();
+  http_.On("GET", "/v1/messages", 200, R"([{"id":"1","message":"Maintenance"}])")
+      .On("GET", "/cv/list/tessaro", 200, R"([{"version":"0.1.1"}])")
+      .On("GET", "/v1/clusters", 200, "[]");
+  data()["api-is-dedicated"] = "false";
+  EXPECT_EQ(Run({"clusters"}), 0);
+  EXPECT_EQ(out_.str(),
+            "Maintenance\n\nOK\nName   ID   State   Created   Workers   Datacenter   "
+            "Version   \n");
+  std::vector<std::string> urls;
+  for (const sdk::rest::HTTPRequest& r : http_.requests) urls.push_back(r.url);
+  EXPECT_EQ(urls, (std::vector<std::string>{
+                      "http://tq.test/v1/config", "http://tq.test/v1/messages",
+                      "https://repository.test/cv/list/tessaro", "http://tq.test/v1/clusters"}));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
 
@@ -12,7 +11,7 @@
 #include "plugin/user_messages.h"
 #include "sdk/terminal/color.h"
 #include "tests/support/fake_context.h"
-#include "tests/support/http_server.h"
+#include "tests/support/fake_http.h"
 #include "tests/support/scoped_env.h"
 
 namespace tq::plugin {
@@ -67,19 +66,23 @@ class Reminders : public ::testing::Test {
   }
 
   void ClearStore() {
-    for (const auto& [key, value] : data()) ::unsetenv(key.c_str());
+    for (const auto& [key, value] : data()) test::SetEnvVar(key.c_str(), nullptr);
     data().clear();
   }
 
-  std::string Capture(void (*check)(sdk::plugin::PluginContext&, sdk::terminal::UI&)) {
+  std::string Capture(void (*check)(sdk::plugin::PluginContext&, sdk::rest::HTTPClient&,
+                                    sdk::terminal::UI&)) {
     std::istringstream in;
     std::ostringstream out;
     std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
-    check(context_, *ui);
+    check(context_, http_, *ui);
     return out.str();
   }
 
-  ScopedEnv no_repository_{"TQ_PLUGIN_REPOSITORY_URL", nullptr};
+  // The repository listing answers `listing` once.
+  void List(const std::string& listing) { http_.On("GET", "/cv/list/tessaro", 200, listing); }
+
+  ScopedEnv repository_{"TQ_PLUGIN_REPOSITORY_URL", "https://repository.test"};
   ScopedEnv no_endpoint_{"api-tq-endpoint", nullptr};
   ScopedEnv keys_[10] = {
       {"latest-prod-version", nullptr},
@@ -94,6 +97,7 @@ class Reminders : public ::testing::Test {
       {"api-version", nullptr},
   };
   test::FakeContext context_;
+  test::FakeHTTP http_;
 };
 
 TEST_F(Reminders, MessagePrintedRecentlyUsesEachKindsPeriod) {
@@ -123,78 +127,69 @@ TEST_F(Reminders, MessagePrintedRecentlyUsesEachKindsPeriod) {
 }
 
 TEST_F(Reminders, ReminderIsShownOnceAndTheVersionCached) {
-  test::HTTPServer server;
-  std::atomic<int> calls{0};
-  std::string listing = R"([{"version":"0.1.400","updated":"2017-08-01T09:30:00Z"},
-                            {"version":"0.1.402","updated":"2017-09-01T09:30:00+02:00"}])";
-  server.server().Get("/cv/list/tessaro", [&](const httplib::Request&, httplib::Response& res) {
-    ++calls;
-    res.set_content(listing, "application/json");
-  });
-  server.Start();
-  ScopedEnv repository("TQ_PLUGIN_REPOSITORY_URL", server.URL().c_str());
   std::string saved_build = DynamicBuildNumber;
   DynamicBuildNumber = "401";
-
+  List(R"([{"version":"0.1.400","updated":"2017-08-01T09:30:00Z"},
+           {"version":"0.1.402","updated":"2017-09-01T09:30:00+02:00"}])");
   EXPECT_EQ(Capture(CheckPluginVersion),
             "\nPlugin version 0.1.402 is now available. To update run: cv plugin update "
             "tessaro -r Corvel\n\n");
   EXPECT_EQ(data()["latest-prod-version"], "0.1.402");
   EXPECT_NE(data()["latest-prod-version-informed"], "");
   EXPECT_EQ(Capture(CheckPluginVersion), "");
-  EXPECT_EQ(calls.load(), 1);
+  ASSERT_EQ(http_.requests.size(), 1u);
+  EXPECT_EQ(http_.requests[0].url, "https://repository.test/cv/list/tessaro");
+  // The three seconds are this request's own limit; the client stays as it was.
+  ASSERT_TRUE(http_.requests[0].limits);
+  EXPECT_EQ(http_.requests[0].limits->timeout, std::chrono::seconds(3));
+  EXPECT_EQ(http_.Options().timeout.count(), 0);
 
   // An answer that does not read leaves the cache alone and shows nothing.
   ClearStore();
-  listing = R"([{"version":"0.2","updated":"2017-08-01T09:30:00Z"}])";
+  List(R"([{"version":"0.2","updated":"2017-08-01T09:30:00Z"}])");
   EXPECT_EQ(Capture(CheckPluginVersion), "");
   EXPECT_EQ(data().count("latest-prod-version"), 0u);
-  listing = R"([{"version":"0.1.500","updated":"yesterday"}])";
+  List(R"([{"version":"0.1.500","updated":"yesterday"}])");
   EXPECT_EQ(Capture(CheckPluginVersion), "");
   EXPECT_EQ(data().count("latest-prod-version"), 0u);
   // Newest first: the last (oldest) entry counts.
-  listing = R"([{"version":"0.1.500"},{"version":"0.1.300"}])";
+  List(R"([{"version":"0.1.500"},{"version":"0.1.300"}])");
   EXPECT_EQ(Capture(CheckPluginVersion), "");
   EXPECT_EQ(data()["latest-prod-version"], "0.1.300");
   DynamicBuildNumber = saved_build;
 }
 
 TEST_F(Reminders, AnUnreachableRepositoryShowsNothing) {
-  ScopedEnv repository("TQ_PLUGIN_REPOSITORY_URL",
-                       ("http://127.0.0.1:" + std::to_string(test::RefusedPort())).c_str());
+  http_.Fail("GET", "/cv/list/tessaro", TransportFault::kConnect);
+  EXPECT_EQ(Capture(CheckPluginVersion), "");
+  http_.Fail("GET", "/cv/list/tessaro", TransportFault::kTimeout);
   EXPECT_EQ(Capture(CheckPluginVersion), "");
   EXPECT_TRUE(data().empty());
 }
 
 TEST_F(Reminders, MessagesAreShownOnceAndAgainWhenTheyChange) {
-  test::HTTPServer server;
-  std::atomic<int> calls{0};
-  std::string messages = R"x([{"id":"1","message":"Maintenance at 10:00 (100% of regions)"}])x";
-  server.server().Get("/v1/messages", [&](const httplib::Request&, httplib::Response& res) {
-    ++calls;
-    res.set_content(messages, "application/json");
-  });
-  server.Start();
-  Store("api-tq-endpoint", server.URL());
-
+  Store("api-tq-endpoint", "https://tq.test");
+  auto messages = [&](const std::string& list) { http_.On("GET", "/v1/messages", 200, list); };
+  messages(R"x([{"id":"1","message":"Maintenance at 10:00 (100% of regions)"}])x");
   EXPECT_EQ(Capture(CheckMessages), "Maintenance at 10:00 (100% of regions)\n\n");
   EXPECT_EQ(Capture(CheckMessages), "");
-  EXPECT_EQ(calls.load(), 1);  // cached for five minutes
+  EXPECT_EQ(http_.requests.size(), 1u);  // cached for five minutes
 
   // Unchanged after the cache expired: still not shown within twelve hours.
   Store("user-messages-expires-at", Ago(std::chrono::seconds(1)));
+  messages(R"x([{"id":"1","message":"Maintenance at 10:00 (100% of regions)"}])x");
   EXPECT_EQ(Capture(CheckMessages), "");
-  EXPECT_EQ(calls.load(), 2);
+  EXPECT_EQ(http_.requests.size(), 2u);
 
   // Changed: shown at once.
   Store("user-messages-expires-at", Ago(std::chrono::seconds(1)));
-  messages = R"([{"id":"2","message":"All done"}])";
+  messages(R"([{"id":"2","message":"All done"}])");
   EXPECT_EQ(Capture(CheckMessages), "All done\n\n");
 
   // None: nothing shown, the time of the last showing untouched.
   Store("user-messages-expires-at", Ago(std::chrono::seconds(1)));
   Json printed_at = data()["user-messages-printed-at"];
-  messages = "[]";
+  messages("[]");
   EXPECT_EQ(Capture(CheckMessages), "");
   EXPECT_EQ(data()["user-messages-printed-at"], printed_at);
 }

@@ -50,8 +50,9 @@ MaybeError FakePluginConfig::Set(const std::string& key, const Json& value) {
 
 FakeContext::FakeContext() : config(std::make_shared<FakePluginConfig>()) {}
 
-MaybeError FakeContext::RefreshIAMToken(std::string* token) {
+MaybeError FakeContext::RefreshIAMToken(std::string* token, sdk::rest::HTTPClient& http) {
   ++refresh_iam_calls;
+  refresh_http = &http;
   if (!refresh_iam) return MakeError("no IAM refresh configured");
   std::string fresh;
   if (MaybeError err = refresh_iam(&fresh)) return err;
@@ -60,8 +61,9 @@ MaybeError FakeContext::RefreshIAMToken(std::string* token) {
   return std::nullopt;
 }
 
-MaybeError FakeContext::RefreshUAAToken(std::string* token) {
+MaybeError FakeContext::RefreshUAAToken(std::string* token, sdk::rest::HTTPClient& http) {
   ++refresh_uaa_calls;
+  refresh_http = &http;
   if (!refresh_uaa) return MakeError("no UAA refresh configured");
   std::string fresh;
   if (MaybeError err = refresh_uaa(&fresh)) return err;

@@ -62,8 +62,8 @@ class FakeContext : public sdk::plugin::PluginContext {
   std::string Locale() const override { return locale; }
   sdk::plugin::PluginConfig& PluginConfig() const override { return *config; }
   std::string PluginDirectory() const override { return plugin_directory; }
-  MaybeError RefreshIAMToken(std::string* token) override;
-  MaybeError RefreshUAAToken(std::string* token) override;
+  MaybeError RefreshIAMToken(std::string* token, sdk::rest::HTTPClient& http) override;
+  MaybeError RefreshUAAToken(std::string* token, sdk::rest::HTTPClient& http) override;
   sdk::configuration::core_config::Region Region() const override { return region; }
   sdk::configuration::core_config::ResourceGroup ResourceGroup() const override {
     return resource_group;
@@ -119,6 +119,8 @@ class FakeContext : public sdk::plugin::PluginContext {
   std::function<MaybeError(std::string* token)> refresh_uaa;
   int refresh_iam_calls = 0;
   int refresh_uaa_calls = 0;
+  /// The client the last refresh was asked to send through.
+  sdk::rest::HTTPClient* refresh_http = nullptr;
 };
 
 /// A signed-looking JWT (header {"alg":"HS256","typ":"JWT"}, a fixed fake signature) with

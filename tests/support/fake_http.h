@@ -2,7 +2,9 @@
 // request without a stub, and any stub left unused when the fake goes away, fails the test.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/rest/transport.h"
@@ -20,6 +22,10 @@ class FakeHTTP : public sdk::rest::HTTPClient {
     int uses = 0;
     /// How many requests it answers; later ones look for the next stub.
     int times = 1;
+    /// More headers of the answer.
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// When set, the request fails with a transport error of this fault instead.
+    std::optional<TransportFault> fault;
   };
 
   ~FakeHTTP() override;
@@ -28,6 +34,11 @@ class FakeHTTP : public sdk::rest::HTTPClient {
   /// request are used in the order given.
   FakeHTTP& On(const std::string& method, const std::string& path, int status,
                const std::string& body, int times = 1);
+  /// Adds a header to the answer of the stub given last.
+  FakeHTTP& WithHeader(const std::string& name, const std::string& value);
+  /// Fails the next `times` `method` requests for `path` as a transport would, with `fault`.
+  FakeHTTP& Fail(const std::string& method, const std::string& path, TransportFault fault,
+                 int times = 1);
 
   MaybeError Send(const sdk::rest::HTTPRequest& request,
                   sdk::rest::HTTPResponse* response) override;

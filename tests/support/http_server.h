@@ -5,9 +5,11 @@
 #endif
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tq::test {
 
@@ -38,6 +40,27 @@ class HTTPServer {
 /// A loopback port with nothing listening on it, so a connection is refused.
 int RefusedPort();
 
+/// A loopback port that refuses connections (it is bound, not listening) until `Open`;
+/// from then on every connection is relayed to `target_port` on 127.0.0.1.
+class LateRelay {
+ public:
+  explicit LateRelay(int target_port);
+  ~LateRelay();
+  LateRelay(const LateRelay&) = delete;
+  LateRelay& operator=(const LateRelay&) = delete;
+  int port() const { return port_; }
+  /// Starts listening and relaying.
+  void Open();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int target_port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+  std::vector<std::thread> pumps_;
+};
+
 /// A loopback listener that never accepts: connections complete in the kernel's queue, and
 /// requests sent on them are never answered (nor is a TLS handshake).
 class SilentServer {
@@ -53,11 +76,16 @@ class SilentServer {
   int port_ = 0;
 };
 
+/// How a `RawServer` ends its one connection: after the reply, closed or reset (TCP RST);
+/// or, without reading anything or replying, at once (the client may still be in its TLS
+/// handshake).
+enum class RawEnd { kClose, kReset, kCloseAtOnce, kResetAtOnce };
+
 /// A loopback server that answers one connection with a fixed reply and keeps what the
 /// client sent up to the end of the request head, for checking bytes on the wire.
 class RawServer {
  public:
-  explicit RawServer(std::string reply);
+  explicit RawServer(std::string reply, RawEnd end = RawEnd::kClose);
   ~RawServer();
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;

@@ -296,6 +296,55 @@ TEST_F(WindowsExecutable, CommandsPrintWhatLinuxPrints) {
   EXPECT_EQ(WithoutIncidentIDs(r.out), WithoutIncidentIDs(session_.Run({"cluster-get", name}).out));
 }
 
+// WinHTTP's failures take the libcurl transport's road through the retries: a connection
+// that ends without an answer and a 503 are tried again for a GET, a POST's 503 is not.
+TEST_F(WindowsExecutable, TransientFaultsAreRiddenOutAsOnLinux) {
+  const std::string plain = session_.Run({"clusters"}).out;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method, path;
+    Json answer;
+    int requests;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"reset", {"clusters"}, "GET", "/v1/config", Json{{"fault", "reset"}}, 2},
+           {"closed", {"clusters"}, "GET", "/v1/config", Json{{"fault", "close"}}, 2},
+           {"503",
+            {"clusters"},
+            "GET",
+            "/v1/clusters",
+            Json{{"status", 503}, {"headers", {{"Retry-After", "0"}}}},
+            2},
+           {"503 to a POST",
+            {"cluster-create", "--name", "c1"},
+            "POST",
+            "/v1/clusters",
+            Json{{"status", 503}, {"body", "Service Unavailable"}},
+            1},
+       }) {
+    SCOPED_TRACE(c.name);
+    Json answer = c.answer;
+    answer["method"] = c.method;
+    answer["path"] = c.path;
+    ASSERT_EQ(session_.emulator().Control("POST", "answers", answer).status, 201);
+    ASSERT_EQ(session_.emulator().Control("DELETE", "requests").status, 204);
+    ProcessResult r = RunWindows(c.args);
+    if (c.requests == 2) {
+      EXPECT_EQ(r.out, plain);
+      EXPECT_EQ(r.exit_status, 0) << r.err;
+    } else {
+      EXPECT_NE(r.out.find("Status code: 503; message: Service Unavailable"), std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.exit_status, 1);
+    }
+    Json seen = session_.emulator().Control("GET", "requests?path=" + c.path).json()["requests"];
+    int n = 0;
+    for (const Json& request : seen) n += request["method"] == c.method;
+    EXPECT_EQ(n, c.requests);
+  }
+}
+
 TEST_F(WindowsExecutable, ClusterConfigStoresTheFileAndPrintsTheSetLine) {
   Seed(Json{{"clusters", 1}});
   const std::string set = "SET KUBECONFIG=" + WindowsPath(KubeConfigFile()) + "\n";

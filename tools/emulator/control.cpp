@@ -41,7 +41,7 @@ Json CannedToJSON(const CannedAnswer& a) {
   return Json{{"method", a.method}, {"path", a.path},
               {"status", a.status}, {"headers", HeadersToJSON(a.headers)},
               {"body", a.body},     {"delayMs", a.delay_ms},
-              {"drop", a.drop},     {"times", a.times}};
+              {"fault", a.fault},   {"times", a.times}};
 }
 
 bool CannedFromJSON(Call& call, const Json& j, CannedAnswer* out) {
@@ -73,7 +73,11 @@ bool CannedFromJSON(Call& call, const Json& j, CannedAnswer* out) {
       out->body = j.value("body", std::string());
     }
     out->delay_ms = j.value("delayMs", int64_t{0});
-    out->drop = j.value("drop", false);
+    out->fault = j.value("fault", std::string());
+    if (!out->fault.empty() && out->fault != "close" && out->fault != "reset") {
+      SendError(call, 400, kCodeBadBody, "\"fault\" is \"close\" or \"reset\".");
+      return false;
+    }
     out->times = j.value("times", 1);
   } catch (const Json::exception& e) {
     SendError(call, 400, kCodeBadBody, std::string("Bad answer: ") + e.what());

@@ -35,8 +35,10 @@ struct CannedAnswer {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   int64_t delay_ms = 0;
-  bool drop = false;  ///< close the connection without an answer
-  int times = 1;      ///< how many requests it answers
+  /// End the connection without an answer: "close" shuts it down, "reset" aborts it
+  /// (TCP RST); empty answers.
+  std::string fault;
+  int times = 1;  ///< how many requests it answers
 };
 
 /// The traffic the control API inspects and steers.

@@ -60,9 +60,12 @@ Control API (JSON bodies; send "{}" where none is needed):
   POST   /_emulator/reset              empty the service (logins stay)
   POST   /_emulator/seed               {"clusters": N, "workers": 1, "region": "us-south",
                                         "prefix": "cluster", "paid": true}
-  POST   /_emulator/answers            queue canned answers: {"method", "path", "status",
-                                        "headers", "body" | "json" | "bodyBase64",
-                                        "delayMs", "drop", "times"}; GET lists, DELETE clears
+  POST   /_emulator/answers            queue canned answers for the next "times" requests
+                                        (default 1): {"method", "path", "status", "headers"
+                                        (e.g. {"Retry-After": "1"}), "body" | "json" |
+                                        "bodyBase64", "delayMs", "fault": "close" | "reset"
+                                        (end the connection without an answer)}; GET lists,
+                                        DELETE clears
   GET    /_emulator/requests[?path=P]  recorded requests; DELETE clears
   GET    /_emulator/state              the service's data
   GET|PUT /_emulator/settings          readyDelaySeconds, tokenLifetimeSeconds,

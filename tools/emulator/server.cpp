@@ -53,11 +53,12 @@ uint16_t PortOf(const sockaddr_storage& address) {
   return 0;
 }
 
-// Shuts down the connection a request came on, so that the client sees it closed without
-// any answer. The HTTP library does not hand out its sockets, so the socket is found by
-// its two ports among the process's open descriptors; it is only shut down, never closed,
-// so the library still owns the descriptor.
-void DropConnection(const httplib::Request& request, int server_port) {
+// Ends the connection a request came on, so that the client sees it closed (or, with
+// `reset`, aborted) without any answer. The HTTP library does not hand out its sockets, so
+// the socket is found by its two ports among the process's open descriptors. The library
+// still owns the descriptor: a close is a shutdown; a reset sets a zero linger time and
+// drops the socket's last reference behind a fresh socket put in its place.
+void EndConnection(const httplib::Request& request, int server_port, bool reset) {
   DIR* dir = ::opendir("/proc/self/fd");
   if (dir == nullptr) return;
   while (dirent* entry = ::readdir(dir)) {
@@ -71,9 +72,23 @@ void DropConnection(const httplib::Request& request, int server_port) {
         ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
       continue;
     }
-    if (PortOf(local) == server_port && PortOf(peer) == request.remote_port) {
+    if (PortOf(local) != server_port || PortOf(peer) != request.remote_port) continue;
+    if (!reset) {
       ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+      continue;
     }
+    linger abort_at_close{1, 0};
+    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort_at_close,
+                 sizeof abort_at_close);
+    int stand_in = ::socket(local.ss_family, SOCK_STREAM, 0);
+    if (stand_in < 0) {
+      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+      continue;
+    }
+    int kept = ::dup(static_cast<int>(fd));
+    ::dup2(stand_in, static_cast<int>(fd));
+    ::close(stand_in);
+    if (kept >= 0) ::close(kept);  // the last reference: the kernel sends the reset
   }
   ::closedir(dir);
 }
@@ -219,8 +234,8 @@ void Emulator::Handle(const httplib::Request& request, httplib::Response& respon
     if (have) {
       if (canned.delay_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(canned.delay_ms));
-      if (canned.drop) {
-        DropConnection(request, port_);
+      if (!canned.fault.empty()) {
+        EndConnection(request, port_, canned.fault == "reset");
         response.status = 500;
         return;
       }

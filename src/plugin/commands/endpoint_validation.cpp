@@ -32,8 +32,9 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context) {
   return isProd(context) && IsInit(context);
 }
 
-bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui,
-                            std::string endpoint, bool insecure, bool silent, bool retained) {
+bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                            sdk::terminal::UI& ui, std::string endpoint, bool insecure, bool silent,
+                            bool retained) {
   if (!endpoint.empty()) {
     if (endpoint.size() < 4 || endpoint.compare(0, 4, "http") != 0)
       endpoint = Sprintf("https://%s", {endpoint});
@@ -62,7 +63,7 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::
   // The endpoint is tried before it is stored, so that a failure which says nothing
   // about it leaves the stored one as it was.
   sdk::plugin::PluginConfig& config = context.PluginConfig();
-  if (MaybeError err = resources::ImportConfigFromEndpoint(endpoint, config)) {
+  if (MaybeError err = resources::ImportConfigFromEndpoint(endpoint, config, http)) {
     if (!retained && err->fault != TransportFault::kLibrary) {
       // Write errors are left aside: the command fails anyway, and an endpoint left
       // unmarked is only tried once more by the next command.

@@ -6,6 +6,7 @@
 
 #include "sdk/error.h"
 #include "sdk/plugin/plugin_context.h"
+#include "sdk/rest/transport.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin::commands {
@@ -27,15 +28,15 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context);
 /// endpoint means the default of the host's platform (staging or production); one not
 /// beginning with "http" gets "https://" in front. Without "https" and without
 /// `insecure` it fails and stores nothing. Imports the service's configuration from the
-/// endpoint, then stores the host's endpoint under "api-cv-endpoint" and the service
+/// endpoint over `http`, then stores the host's endpoint under "api-cv-endpoint" and the service
 /// endpoint under "api-tq-endpoint"; a failed write fails the command. When the import
 /// fails the command fails (`CouldNotAccessEndpoint`), and "api-tq-endpoint" holds its
 /// own name, except when `retained` (the endpoint `init` stored, checked again, or the
 /// production endpoint `region-set` returns to) or when the HTTP library could not be
-/// loaded: then the stored endpoint stays, to be tried again. Unless `silent`, says which endpoint
-/// is used and "OK". Returns true, or does not return.
-bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::terminal::UI& ui,
-                            std::string endpoint, bool insecure, bool silent,
+/// loaded: then the stored endpoint stays, to be tried again. Unless `silent`, says which
+/// endpoint is used and "OK". Returns true, or does not return.
+bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                            sdk::terminal::UI& ui, std::string endpoint, bool insecure, bool silent,
                             bool retained = false);
 
 /// The failure text when the service could not be reached: "The endpoint could not be

@@ -3,9 +3,7 @@
 namespace tq::plugin::commands {
 
 resources::OstrelEndpoint Factory::Endpoint(const std::string& user, const std::string& key) {
-  resources::OstrelEndpoint endpoint = resources::GetOstrelEndpoint(context, user, key);
-  endpoint.transport = http;
-  return endpoint;
+  return resources::GetOstrelEndpoint(context, *http, user, key);
 }
 
 }  // namespace tq::plugin::commands

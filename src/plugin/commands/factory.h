@@ -21,8 +21,8 @@ struct Factory {
   std::function<std::chrono::system_clock::time_point()> now = [] {
     return std::chrono::system_clock::now();
   };
-  /// The transport of every service request; null lets each endpoint make its own libcurl
-  /// client. Not owned.
+  /// The client every exchange goes through: the service, the endpoint check, the
+  /// messages, the repository listing and the token services. Not owned, must be set.
   sdk::rest::HTTPClient* http = nullptr;
   /// Runs the host CLI for dedicated accounts; null is the real runner. Not owned.
   sdk::plugin::CliCommander* commander = nullptr;

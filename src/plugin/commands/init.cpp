@@ -13,7 +13,7 @@ namespace tq::plugin::commands {
 void RunInit(Invocation& in) {
   std::string host = in.Get(flag::kHost);
   bool insecure = in.Get(flag::kInsecure);
-  ValidateOstrelEndpoint(in.f.context, in.ui(), host, insecure, /*silent=*/false);
+  ValidateOstrelEndpoint(in.f.context, *in.f.http, in.ui(), host, insecure, /*silent=*/false);
 
   // Unsaved, the next command would forget the endpoint or keep the old region: the
   // command fails instead.

@@ -58,19 +58,33 @@ std::string GetOstrelAPIBaseURL(const sdk::plugin::PluginConfig& config) {
   return GetOstrelEndpointURL(config) + "/" + GetAPIVersion(config);
 }
 
-int GetResourceTimeout() {
-  const char* env = ::getenv(ResourceTimeoutEnv);
-  if (env == nullptr || *env == '\0') return DefaultResourceTimeout;
-  // A decimal whole number with an optional sign and nothing else.
+namespace {
+
+// `name` as a decimal whole number with an optional sign and nothing else; `def` when it
+// is unset, empty or anything else.
+int WholeNumberFromEnvironment(const char* name, int def) {
+  const char* env = ::getenv(name);
+  if (env == nullptr || *env == '\0') return def;
   const char* digits = (*env == '+' || *env == '-') ? env + 1 : env;
-  if (*digits == '\0') return DefaultResourceTimeout;
+  if (*digits == '\0') return def;
   for (const char* p = digits; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return DefaultResourceTimeout;
+    if (*p < '0' || *p > '9') return def;
   }
   errno = 0;
   long long value = ::strtoll(env, nullptr, 10);
-  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return DefaultResourceTimeout;
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return def;
   return static_cast<int>(value);
+}
+
+}  // namespace
+
+int GetResourceTimeout() {
+  return WholeNumberFromEnvironment(ResourceTimeoutEnv, DefaultResourceTimeout);
+}
+
+int GetRetries() {
+  int retries = WholeNumberFromEnvironment(RetriesEnv, DefaultRetries);
+  return retries < 0 ? DefaultRetries : retries;
 }
 
 std::string getRegion(const sdk::plugin::PluginContext& context) {

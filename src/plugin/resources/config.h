@@ -36,6 +36,11 @@ std::string GetOstrelAPIBaseURL(const sdk::plugin::PluginConfig& config);
 /// are.
 int GetResourceTimeout();
 
+/// "CORVEL_TQ_RETRIES": how many more attempts a transiently failed exchange gets, read
+/// afresh on every call; 2 when unset, empty, negative or not a whole number; 0 turns
+/// retries off.
+int GetRetries();
+
 /// The region sent to the service: the setting "region", by default the host's current
 /// region name.
 std::string getRegion(const sdk::plugin::PluginContext& context);

@@ -59,8 +59,8 @@ MaybeError PrintJSON(const Json& value, std::string* out) {
   return std::nullopt;
 }
 
-OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std::string& user,
-                                 const std::string& key) {
+OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                                 const std::string& user, const std::string& key) {
   OstrelEndpoint endpoint;
   endpoint.access_token = context.IAMToken();
   endpoint.base_url = GetOstrelAPIBaseURL(context.PluginConfig());
@@ -70,6 +70,7 @@ OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std:
   endpoint.fundara_username = user;
   endpoint.fundara_api_key = key;
   endpoint.context = &context;
+  endpoint.transport = &http;
   return endpoint;
 }
 
@@ -96,15 +97,8 @@ rest::Client OstrelEndpoint::client() {
   rest::Client client;
   // newRequest sets every header of the endpoint's requests, downloads included.
   client.json_headers = false;
-  if (transport) {
-    client.http_client = transport;
-    return client;
-  }
-  if (!http_client_) {
-    http_client_ = std::make_unique<rest::HTTPClient>(
-        rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout())));
-  }
-  client.http_client = http_client_.get();
+  client.http_client = transport;
+  client.limits = rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout()));
   return client;
 }
 
@@ -124,7 +118,8 @@ MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
 
   trace::Log({"The IAM token is expired, attempting to refresh"});
   std::string token;
-  if (MaybeError err = context->RefreshIAMToken(&token)) {
+  if (transport == nullptr) return MakeError(kExpiredLogin);
+  if (MaybeError err = context->RefreshIAMToken(&token, *transport)) {
     trace::Log({"Failed to refresh IAM token"});
     trace::Log({"err", err->message});
     return MakeError(kExpiredLogin);
@@ -197,10 +192,10 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
   if (err) {
     if (!download) trace::Log({"err", err->message});
     if (err->kind == ErrorKind::kTransport) {
-      Error unreachable =
-          MakeError(Sprintf("unable to connect to %s", {err->url.empty() ? built.url : err->url}));
-      unreachable.kind = ErrorKind::kTransport;
-      unreachable.url = err->url.empty() ? built.url : err->url;
+      // The fault and its reason stay, so a caller can still tell what went wrong.
+      Error unreachable = *err;
+      if (unreachable.url.empty()) unreachable.url = built.url;
+      unreachable.message = Sprintf("unable to connect to %s", {unreachable.url});
       return unreachable;
     }
     if (!download) {

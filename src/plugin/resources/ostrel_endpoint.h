@@ -107,8 +107,7 @@ class OstrelEndpoint {
   std::string fundara_api_key;
   /// The context the endpoint was built from (region, token refresh); not owned.
   sdk::plugin::PluginContext* context = nullptr;
-  /// The transport to send through instead of a libcurl client of its own (tests put a
-  /// fake here); not owned.
+  /// The transport every request and token renewal goes through; not owned, must be set.
   sdk::rest::HTTPClient* transport = nullptr;
   /// How the endpoint waits after a token refresh before using the new token.
   std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
@@ -124,23 +123,22 @@ class OstrelEndpoint {
   sdk::rest::Request newRequest(const std::string& method, const std::string& path,
                                 const Json* body, bool download = false) const;
 
-  /// The REST client over `transport` when set, else over this endpoint's HTTP client,
-  /// created on first use with the resource time-out on every phase and kept for the
-  /// endpoint's lifetime. It adds no headers: `newRequest` sets them all.
+  /// The REST client over `transport`, with the resource time-out on every phase of its
+  /// requests. It adds no headers: `newRequest` sets them all.
   sdk::rest::Client client();
 
   /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).
   MaybeError refreshTokensIfNeeded();
-  /// When the context's IAM token is readable and expired, renews it through the context,
-  /// takes the new one and waits a second for it to become valid. A failed renewal gives
-  /// "Login token is expired. Please update tokens using 'cv login' and try again". A token
-  /// that cannot be read is left as it is.
+  /// When the context's IAM token is readable and expired, renews it through the context
+  /// over `transport`, takes the new one and waits a second for it to become valid. A failed
+  /// renewal gives "Login token is expired. Please update tokens using 'cv login' and try again". A
+  /// token that cannot be read is left as it is.
   MaybeError refreshIAMTokenIfNeeded();
 
   /// Sends one request and reads its answer into `result`, tracing request and response
   /// with credentials masked. Errors: the service's error record (its text the record as
-  /// compact JSON); "unable
-  /// to connect to <URL>" when the exchange itself failed; "Received unexpected response
+  /// compact JSON); "unable to connect to <URL>" when the exchange itself failed, with the
+  /// transport error's kind, fault and reason; "Received unexpected response
   /// code: <code>" for an error answer with other JSON; the REST layer's errors unchanged.
   /// Downloads (`Result::download`) take this same path, token renewal included.
   MaybeError makeRequest(const std::string& method, const std::string& path, const Json* body,
@@ -288,14 +286,12 @@ class OstrelEndpoint {
       return *err;
     return out;
   }
-
-  std::unique_ptr<sdk::rest::HTTPClient> http_client_;
 };
 
 /// The endpoint for `context` and the infrastructure credentials (usually both empty):
 /// token, account, space and refresh token read once from the context, the base URL from
-/// the settings.
-OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, const std::string& user,
-                                 const std::string& key);
+/// the settings; every exchange goes through `http`.
+OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
+                                 const std::string& user = "", const std::string& key = "");
 
 }  // namespace tq::plugin::resources

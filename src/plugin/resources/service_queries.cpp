@@ -22,14 +22,15 @@ std::string RequestText(const rest::Request& request) {
 
 /// GETs `url` without authentication and hands a successful answer to `success`; the
 /// service's configuration error record is read on failure.
-MaybeError UnauthenticatedGet(const std::string& url, const rest::Record& success) {
+MaybeError UnauthenticatedGet(const std::string& url, rest::HTTPClient& http,
+                              const rest::Record& success) {
   rest::Request request(url);
   request.Set("Accept", "application/json");
-  // Every command sends the validation request first: without the resource time-out a
-  // server that never answers would block each of them for ever.
-  rest::HTTPClient http(rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout())));
   rest::Client client;  // no default headers
   client.http_client = &http;
+  // Every command sends the validation request first: without the resource time-out a
+  // server that never answers would block each of them for ever.
+  client.limits = rest::ResourceTransportOptions(std::chrono::seconds(GetResourceTimeout()));
   model::ConfigErrorResponse failure;
   auto error_record = rest::Record::Decoder(
       [&failure](const Json& json) { return model::FromJSON(json, &failure); });
@@ -53,23 +54,26 @@ MaybeError UnauthenticatedGet(const std::string& url, const rest::Record& succes
 
 }  // namespace
 
-Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig& config) {
+Expected<std::vector<model::Region>> GetRegions(const sdk::plugin::PluginConfig& config,
+                                                rest::HTTPClient& http) {
   model::Regions regions;
   auto success = rest::Record::Decoder(
       [&regions](const Json& json) { return model::FromJSON(json, &regions); });
-  if (MaybeError err = UnauthenticatedGet(GetOstrelAPIBaseURL(config) + "/regions", success))
+  if (MaybeError err = UnauthenticatedGet(GetOstrelAPIBaseURL(config) + "/regions", http, success))
     return *err;
   return std::move(regions.regions);
 }
 
-MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config) {
-  return ImportConfigFromEndpoint(GetOstrelEndpointURL(config), config);
+MaybeError ImportConfigFromOstrelAPI(const sdk::plugin::PluginConfig& config,
+                                     rest::HTTPClient& http) {
+  return ImportConfigFromEndpoint(GetOstrelEndpointURL(config), config, http);
 }
 
 MaybeError ImportConfigFromEndpoint(const std::string& endpoint,
-                                    const sdk::plugin::PluginConfig& config) {
+                                    const sdk::plugin::PluginConfig& config,
+                                    rest::HTTPClient& http) {
   Json discarded;
-  return UnauthenticatedGet(endpoint + "/" + GetAPIVersion(config) + "/config",
+  return UnauthenticatedGet(endpoint + "/" + GetAPIVersion(config) + "/config", http,
                             rest::Record::JSON(&discarded));
 }
 

@@ -81,6 +81,10 @@ inline constexpr char DefaultAPIVersion[] = "v1";
 inline constexpr char ResourceTimeoutEnv[] = "CORVEL_TQ_TIMEOUT";
 /// The resource time-out when the variable is unset, empty or not a whole number.
 inline constexpr int DefaultResourceTimeout = 30;
+/// The environment variable with the number of retries of a failed exchange.
+inline constexpr char RetriesEnv[] = "CORVEL_TQ_RETRIES";
+/// The number of retries when "CORVEL_TQ_RETRIES" is unset or unreadable.
+inline constexpr int DefaultRetries = 2;
 
 /// Age in seconds below which the cached latest plug-in version is used as it is.
 inline constexpr int LatestVersionCheckThresh = 21600;

@@ -71,8 +71,8 @@ MaybeError IAMAuthRepository::RefreshToken(const std::string& refresh_token, IAM
 }
 
 MaybeError RefreshIAMTokens(const std::string& api_endpoint, const std::string& refresh_token,
-                            IAMTokens* out) {
-  rest::Client client;
+                            rest::HTTPClient& http, IAMTokens* out) {
+  rest::Client client = TokenServiceClient(http);
   return IAMAuthRepository(api_endpoint, &client).RefreshToken(refresh_token, out);
 }
 

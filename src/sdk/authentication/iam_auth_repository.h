@@ -43,9 +43,9 @@ class IAMAuthRepository {
   OAuthClient oauth_client_;
 };
 
-/// Refreshes at the IAM token service for `api_endpoint` over the process-wide default
-/// HTTP client with no default headers. `out` is only written on success.
+/// Refreshes at the IAM token service for `api_endpoint` over `http` through
+/// `TokenServiceClient`. `out` is only written on success.
 MaybeError RefreshIAMTokens(const std::string& api_endpoint, const std::string& refresh_token,
-                            IAMTokens* out);
+                            rest::HTTPClient& http, IAMTokens* out);
 
 }  // namespace tq::sdk::authentication

@@ -4,6 +4,13 @@
 
 namespace tq::sdk::authentication {
 
+rest::Client TokenServiceClient(rest::HTTPClient& http) {
+  rest::Client client;
+  client.http_client = &http;
+  client.limits = rest::DefaultTransportOptions();
+  return client;
+}
+
 MaybeError ReadTextMembers(const Json& answer,
                            std::initializer_list<std::pair<const char*, std::string*>> members) {
   if (answer.is_null()) return std::nullopt;

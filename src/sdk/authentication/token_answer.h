@@ -6,6 +6,7 @@
 
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
+#include "sdk/rest/client.h"
 
 namespace tq::sdk::authentication {
 
@@ -14,6 +15,10 @@ namespace tq::sdk::authentication {
 /// or a member that is not a text, is an error.
 MaybeError ReadTextMembers(const Json& answer,
                            std::initializer_list<std::pair<const char*, std::string*>> members);
+
+/// A REST client over `http` for a token service: no default headers, and the transport's
+/// usual limits (`DefaultTransportOptions`) rather than the resource time-out.
+rest::Client TokenServiceClient(rest::HTTPClient& http);
 
 /// `base` without trailing "/" followed by `path`.
 std::string JoinEndpoint(const std::string& base, const std::string& path);

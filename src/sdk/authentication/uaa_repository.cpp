@@ -42,8 +42,9 @@ MaybeError UAARepository::RefreshToken(const std::string& refresh_token, UAAToke
 }
 
 MaybeError RefreshUAATokens(const std::string& authorization_endpoint,
-                            const std::string& refresh_token, UAATokens* out) {
-  rest::Client client;
+                            const std::string& refresh_token, rest::HTTPClient& http,
+                            UAATokens* out) {
+  rest::Client client = TokenServiceClient(http);
   return UAARepository(authorization_endpoint, &client).RefreshToken(refresh_token, out);
 }
 

@@ -31,9 +31,10 @@ class UAARepository {
   const rest::Client* client_;
 };
 
-/// Refreshes at the UAA token service over the process-wide default HTTP client with no
-/// default headers. `out` is only written on success.
+/// Refreshes at the UAA token service over `http` through `TokenServiceClient`. `out` is only
+/// written on success.
 MaybeError RefreshUAATokens(const std::string& authorization_endpoint,
-                            const std::string& refresh_token, UAATokens* out);
+                            const std::string& refresh_token, rest::HTTPClient& http,
+                            UAATokens* out);
 
 }  // namespace tq::sdk::authentication

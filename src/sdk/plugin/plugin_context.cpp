@@ -16,13 +16,14 @@ std::string Env(const char* name) {
 }
 
 MaybeError renewIAMToken(const cc::Reader& config, const std::string& refresh_token,
-                         IAMTokens* out) {
-  return authentication::RefreshIAMTokens(config.APIEndpoint(), refresh_token, out);
+                         rest::HTTPClient& http, IAMTokens* out) {
+  return authentication::RefreshIAMTokens(config.APIEndpoint(), refresh_token, http, out);
 }
 
 MaybeError renewUAAToken(const cc::Reader& config, const std::string& refresh_token,
-                         UAATokens* out) {
-  return authentication::RefreshUAATokens(config.AuthenticationEndpoint(), refresh_token, out);
+                         rest::HTTPClient& http, UAATokens* out) {
+  return authentication::RefreshUAATokens(config.AuthenticationEndpoint(), refresh_token, http,
+                                          out);
 }
 
 class pluginContext : public PluginContext {
@@ -71,9 +72,9 @@ class pluginContext : public PluginContext {
   plugin::PluginConfig& PluginConfig() const override { return *pluginConfig; }
   std::string PluginDirectory() const override { return pluginPath; }
 
-  MaybeError RefreshIAMToken(std::string* token) override {
+  MaybeError RefreshIAMToken(std::string* token, rest::HTTPClient& http) override {
     IAMTokens renewed;
-    if (auto err = iamRenewal(*coreConfig, coreConfig->IAMRefreshToken(), &renewed)) {
+    if (auto err = iamRenewal(*coreConfig, coreConfig->IAMRefreshToken(), http, &renewed)) {
       token->clear();
       return err;
     }
@@ -85,9 +86,9 @@ class pluginContext : public PluginContext {
     return std::nullopt;
   }
 
-  MaybeError RefreshUAAToken(std::string* token) override {
+  MaybeError RefreshUAAToken(std::string* token, rest::HTTPClient& http) override {
     UAATokens renewed;
-    if (auto err = uaaRenewal(*coreConfig, coreConfig->UAARefreshToken(), &renewed)) {
+    if (auto err = uaaRenewal(*coreConfig, coreConfig->UAARefreshToken(), http, &renewed)) {
       token->clear();
       return err;
     }

@@ -63,14 +63,14 @@ class PluginContext {
   virtual std::string Locale() const = 0;
   virtual plugin::PluginConfig& PluginConfig() const = 0;
   virtual std::string PluginDirectory() const = 0;
-  /// Renews the login at the IAM token service with the stored IAM refresh token. On
-  /// success stores the new IAM access, IAM refresh, UAA access and UAA refresh tokens in
-  /// that order and sets `token` to the IAM access token; on error stores nothing.
-  virtual MaybeError RefreshIAMToken(std::string* token) = 0;
-  /// Renews the UAA login with the stored UAA refresh token. On success stores the new
-  /// UAA access and refresh tokens and sets `token` to the access token; on error stores
-  /// nothing.
-  virtual MaybeError RefreshUAAToken(std::string* token) = 0;
+  /// Renews the login at the IAM token service with the stored IAM refresh token, over
+  /// `http`. On success stores the new IAM access, IAM refresh, UAA access and UAA refresh
+  /// tokens in that order and sets `token` to the IAM access token; on error stores nothing.
+  virtual MaybeError RefreshIAMToken(std::string* token, rest::HTTPClient& http) = 0;
+  /// Renews the UAA login with the stored UAA refresh token, over `http`. On success stores
+  /// the new UAA access and refresh tokens and sets `token` to the access token; on error
+  /// stores nothing.
+  virtual MaybeError RefreshUAAToken(std::string* token, rest::HTTPClient& http) = 0;
   virtual configuration::core_config::Region Region() const = 0;
   virtual configuration::core_config::ResourceGroup ResourceGroup() const = 0;
   /// "CORVEL_TRACE" when not empty, else the host's trace setting.
@@ -94,12 +94,14 @@ using IAMTokens = authentication::IAMTokens;
 /// The tokens a UAA renewal returns.
 using UAATokens = authentication::UAATokens;
 
-/// Exchanges `refresh_token` at the IAM token service of `config`'s platform.
+/// Exchanges `refresh_token` at the IAM token service of `config`'s platform over `http`.
 using IAMRenewal = std::function<MaybeError(const configuration::core_config::Reader& config,
-                                            const std::string& refresh_token, IAMTokens* out)>;
-/// Exchanges `refresh_token` at the UAA token service of `config`'s platform.
+                                            const std::string& refresh_token,
+                                            rest::HTTPClient& http, IAMTokens* out)>;
+/// Exchanges `refresh_token` at the UAA token service of `config`'s platform over `http`.
 using UAARenewal = std::function<MaybeError(const configuration::core_config::Reader& config,
-                                            const std::string& refresh_token, UAATokens* out)>;
+                                            const std::string& refresh_token,
+                                            rest::HTTPClient& http, UAATokens* out)>;
 
 /// A context over `core_config` whose settings store is "config.json" in
 /// `plugin_directory`. Nothing is read here. Empty renewal functions mean the token

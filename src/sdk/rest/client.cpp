@@ -108,6 +108,7 @@ MaybeError Client::Build(Request& request, HTTPRequest* out) const {
   if (json_headers && !built.header.Has("Content-Type")) {
     built.header.Set("Content-Type", "application/json");
   }
+  built.limits = limits;
   *out = std::move(built);
   return std::nullopt;
 }
@@ -123,15 +124,19 @@ MaybeError Client::Send(const HTTPRequest& built, const Record& success, const R
                         HTTPResponse* response) const {
   HTTPResponse local;
   HTTPResponse* answer = response != nullptr ? response : &local;
-  HTTPClient& transport = http_client != nullptr ? *http_client : DefaultHTTPClient();
-  MaybeError read_error = transport.Send(built, answer);
+  if (http_client == nullptr) return MakeError("no HTTP client to send " + built.url + " with");
+  MaybeError read_error = http_client->Send(built, answer);
   if (read_error && answer->status_code == 0) return read_error;
 
   int status = answer->status_code;
   std::string& body = answer->body;
   const std::string what = "the answer from " + built.url;
   if (status < 200 || status > 299) {
-    if (read_error) return MakeError(Sprintf("Error reading response: %v", {read_error->message}));
+    if (read_error) {
+      Error e = *read_error;
+      e.message = Sprintf("Error reading response: %v", {read_error->message});
+      return e;
+    }
     if (!body.empty() && error.Present()) {
       Json value;
       if (!ParseJSON(body, &value, what) && !error.TakeJSON(value, body, what)) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,8 +59,10 @@ class Record {
 /// by `Build`; what `Send` puts on the wire is exactly that built request, so a caller can
 /// dump it in between.
 struct Client {
-  /// The transport; the process-wide `DefaultHTTPClient()` when null.
+  /// The transport every request goes through; not owned, must be set.
   HTTPClient* http_client = nullptr;
+  /// Time limits of this client's requests instead of the transport's own.
+  std::optional<TransportOptions> limits;
   /// Header values added to every request that has no value for that name yet.
   Header default_header;
   /// False: "Accept" and "Content-Type" are not added either (the request brings every
@@ -68,8 +71,8 @@ struct Client {
 
   /// Builds `request` (`Request::Build`) and adds this client's headers: default headers
   /// for names the request lacks, then "Accept" and "Content-Type" = "application/json"
-  /// when absent (unless `json_headers` is false). The only place the client touches
-  /// headers.
+  /// when absent (unless `json_headers` is false), and this client's `limits`. The only
+  /// place the client touches headers.
   MaybeError Build(Request& request, HTTPRequest* out) const;
 
   /// Sends `request` exactly as built and reads the answer.
@@ -79,8 +82,9 @@ struct Client {
   /// Any other status: when the body is not empty, an `error` record is present and the
   /// body decodes into it, there is no error (the caller looks at the record); otherwise an
   /// `ErrorResponse` with the status and the body. Transport errors (kind kTransport) are
-  /// returned unchanged. `response`, when given, receives the answer whenever one arrived,
-  /// also together with an error.
+  /// returned unchanged; a body that could not be read after an error status gives "Error
+  /// reading response: " and the reason, with the transport error's kind and fault. `response`,
+  /// when given, receives the answer whenever one arrived, also together with an error.
   MaybeError Send(const HTTPRequest& request, const Record& success = {}, const Record& error = {},
                   HTTPResponse* response = nullptr) const;
 

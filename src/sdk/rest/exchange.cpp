@@ -48,6 +48,7 @@ bool AppendBody(Transfer* transfer, const char* data, size_t n) noexcept {
 
 void ReadHeaderLine(Transfer* transfer, std::string_view line) {
   HTTPResponse* response = transfer->response;
+  transfer->answer_started = true;
   if (line.rfind("HTTP/", 0) == 0) {
     // A new status line: an interim or redirect answer's headers are dropped.
     size_t space = line.find(' ');
@@ -144,9 +145,12 @@ std::string LowSpeedReason(const TransportOptions& options) {
 Error ExchangeFailure(const Transfer& transfer, const HTTPRequest& request, HTTPResponse* response,
                       const std::string& reason, TransportFault fault) {
   if (transfer.headers_done && response->status_code >= 200) {
-    return MakeError(reason);  // the answer arrived but its body could not be read
+    Error e = MakeError(reason);  // the answer arrived but its body could not be read
+    e.fault = fault;
+    return e;
   }
   *response = HTTPResponse();
+  if (fault == TransportFault::kNoAnswer && transfer.answer_started) fault = TransportFault::kOther;
   return ExchangeTransportError(request, reason, fault);
 }
 

@@ -24,6 +24,10 @@ struct Transfer {
   std::chrono::milliseconds header_timeout{0};
   TransferClock::time_point request_sent = TransferClock::now();
   bool awaiting_headers = true;
+  /// The connection was made and the request began to go out.
+  bool request_started = false;
+  /// Some of the answer arrived (a header line at least).
+  bool answer_started = false;
   bool headers_done = false;
   bool header_timeout_fired = false;
   // Running out of memory is reported, never thrown through the HTTP library's C frames.
@@ -62,7 +66,8 @@ std::string TransferEndReason(const Transfer& transfer, const HTTPRequest& reque
 std::string LowSpeedReason(const TransportOptions& options);
 
 /// The error of a failed exchange: kGeneric once the answer's headers were complete (the
-/// response keeps them), otherwise a transport error and an empty response.
+/// response keeps them), otherwise a transport error and an empty response. A connection
+/// that ended after part of the answer had arrived is no longer kNoAnswer but kOther.
 Error ExchangeFailure(const Transfer& transfer, const HTTPRequest& request, HTTPResponse* response,
                       const std::string& reason, TransportFault fault);
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sdk/error.h"
 #include "sdk/rest/header.h"
+#include "sdk/rest/transport_options.h"
 
 namespace tq::sdk::rest {
 
@@ -13,6 +15,8 @@ struct HTTPRequest {
   std::string url;
   Header header;
   std::string body;  ///< sent as is; an empty body is not sent (except "Content-Length: 0")
+  /// This request's time limits instead of the client's own; not sent.
+  std::optional<TransportOptions> limits;
 };
 
 /// An answer as received. For HTTPS the protocol may be "HTTP/2.0".

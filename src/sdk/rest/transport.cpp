@@ -47,24 +47,6 @@ bool SameOrigin(const URL& a, const URL& b) {
 
 }  // namespace
 
-TransportOptions DefaultTransportOptions() {
-  return TransportOptions();
-}
-
-TransportOptions ResourceTransportOptions(std::chrono::seconds limit) {
-  TransportOptions options;
-  options.connect_timeout = limit;
-  options.keep_alive = limit;
-  options.tls_handshake_timeout = limit;
-  options.response_header_timeout = limit;
-  options.expect_continue_timeout = limit;
-  options.idle_connection_timeout = limit;
-  options.max_idle_connections = 100;
-  options.timeout = std::chrono::milliseconds(0);
-  options.low_speed_time = limit;
-  return options;
-}
-
 HTTPClient::HTTPClient(TransportOptions options) : options_(options) {}
 
 HTTPClient::~HTTPClient() = default;
@@ -84,15 +66,19 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
   // but "Authorization" to any host a redirect names, over plain HTTP too, and bypass the
   // proxy choice. Only the same scheme, host and port are followed, so no header ever
   // leaves for another origin.
+  const TransportOptions& options = request.limits ? *request.limits : options_;
   HTTPRequest hop = request;
   for (int redirects = 0;; ++redirects) {
     std::string location;
-    if (auto err = Exchange(hop, response, &location)) return err;
+    if (auto err = Exchange(hop, options, response, &location)) return err;
     if (location.empty()) return std::nullopt;
     auto refuse = [&](const std::string& reason) {
       *response = HTTPResponse();
-      return MakeError(Sprintf("%s %q: redirect to %q refused: %s",
-                               {MethodWord(hop.method), hop.url, location, reason}));
+      Error e = MakeError(Sprintf("%s %q: redirect to %q refused: %s",
+                                  {MethodWord(hop.method), hop.url, location, reason}));
+      e.fault = TransportFault::kRedirect;
+      e.reason = Sprintf("redirect to %q refused: %s", {location, reason});
+      return e;
     };
     if (redirects == kMaxRedirects) return refuse("stopped after 10 redirects");
     URL from, to;
@@ -110,12 +96,6 @@ MaybeError HTTPClient::Send(const HTTPRequest& request, HTTPResponse* response) 
     }
     hop.url = location;
   }
-}
-
-HTTPClient& DefaultHTTPClient() {
-  // Never destroyed: closing idle connections is left to the end of the process.
-  static HTTPClient* client = new HTTPClient();
-  return *client;
 }
 
 }  // namespace tq::sdk::rest

@@ -33,6 +33,7 @@ int OnPrerequest(void* user, char*, char*, int, int) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->request_sent = TransferClock::now();
   transfer->awaiting_headers = true;
+  transfer->request_started = true;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -62,6 +63,27 @@ bool IsCertificateFailure(CURLcode code) {
       return true;
     default:
       return false;
+  }
+}
+
+// Which kind of failure ended the transfer, for the retry rule: a connection that failed
+// or ended before the request went out (the pre-request callback had not run) is
+// kConnect, one that ended after it is kNoAnswer.
+TransportFault FaultOf(CURLcode code, const Transfer& transfer) {
+  if (IsCertificateFailure(code)) return TransportFault::kCertificate;
+  if (code == CURLE_OPERATION_TIMEDOUT || transfer.header_timeout_fired)
+    return TransportFault::kTimeout;
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return transfer.request_started ? TransportFault::kNoAnswer : TransportFault::kConnect;
+    default:
+      return TransportFault::kOther;
   }
 }
 
@@ -114,8 +136,8 @@ CURL* SharedTransfer(const CurlLibrary* curl) {
 
 }  // namespace
 
-MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* response,
-                                std::string* redirect) {
+MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
+                                HTTPResponse* response, std::string* redirect) {
   *response = HTTPResponse();
   Error load_error;
   const CurlLibrary* curl = LoadCurl(&load_error);
@@ -165,30 +187,30 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   if (!request.header.Has("Accept-Encoding")) curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
 
   // Time limits and connection reuse.
-  if (options_.connect_timeout.count() > 0 && options_.tls_handshake_timeout.count() > 0) {
+  if (options.connect_timeout.count() > 0 && options.tls_handshake_timeout.count() > 0) {
     curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                      Millis(options_.connect_timeout + options_.tls_handshake_timeout));
+                      Millis(options.connect_timeout + options.tls_handshake_timeout));
   }
-  if (options_.timeout.count() > 0)
-    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, Millis(options_.timeout));
-  const long low_speed_seconds = Millis(options_.low_speed_time) / 1000;
-  if (options_.low_speed_bytes > 0 && low_speed_seconds > 0) {
-    curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options_.low_speed_bytes);
+  if (options.timeout.count() > 0)
+    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, Millis(options.timeout));
+  const long low_speed_seconds = Millis(options.low_speed_time) / 1000;
+  if (options.low_speed_bytes > 0 && low_speed_seconds > 0) {
+    curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
     curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, low_speed_seconds);
   }
-  if (options_.keep_alive.count() > 0) {
-    long seconds = std::max(1L, Millis(options_.keep_alive) / 1000);
+  if (options.keep_alive.count() > 0) {
+    long seconds = std::max(1L, Millis(options.keep_alive) / 1000);
     curl->easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
     curl->easy_setopt(h, CURLOPT_TCP_KEEPIDLE, seconds);
     curl->easy_setopt(h, CURLOPT_TCP_KEEPINTVL, seconds);
   }
-  curl->easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, Millis(options_.expect_continue_timeout));
-  if (options_.max_idle_connections > 0) {
-    curl->easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(options_.max_idle_connections));
+  curl->easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, Millis(options.expect_continue_timeout));
+  if (options.max_idle_connections > 0) {
+    curl->easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(options.max_idle_connections));
   }
-  if (options_.idle_connection_timeout.count() > 0) {
+  if (options.idle_connection_timeout.count() > 0) {
     curl->easy_setopt(h, CURLOPT_MAXAGE_CONN,
-                      std::max(1L, Millis(options_.idle_connection_timeout) / 1000));
+                      std::max(1L, Millis(options.idle_connection_timeout) / 1000));
   }
 
   // Certificates are always verified. Where the system has a hashed directory it is used
@@ -215,8 +237,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
 
   Transfer transfer;
   transfer.response = response;
-  transfer.max_body = options_.max_body_bytes;
-  transfer.header_timeout = options_.response_header_timeout;
+  transfer.max_body = options.max_body_bytes;
+  transfer.header_timeout = options.response_header_timeout;
   char error_buffer[CURL_ERROR_SIZE] = "";
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -245,13 +267,11 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   }
 
   std::string reason = TransferEndReason(transfer, request);
-  if (reason.empty() && code == CURLE_OPERATION_TIMEDOUT && options_.timeout.count() == 0) {
-    reason = LowSpeedReason(options_);  // only the low-speed limit ends a transfer this way
+  if (reason.empty() && code == CURLE_OPERATION_TIMEDOUT && options.timeout.count() == 0) {
+    reason = LowSpeedReason(options);  // only the low-speed limit ends a transfer this way
   }
   if (reason.empty()) reason = error_buffer[0] != '\0' ? error_buffer : curl->easy_strerror(code);
-  return ExchangeFailure(
-      transfer, request, response, reason,
-      IsCertificateFailure(code) ? TransportFault::kCertificate : TransportFault::kOther);
+  return ExchangeFailure(transfer, request, response, reason, FaultOf(code, transfer));
 }
 
 }  // namespace tq::sdk::rest

@@ -152,6 +152,27 @@ bool IsCertificateFault(DWORD code, const RequestState& state) {
          (code == ERROR_WINHTTP_SECURE_FAILURE && state.secure_failure != 0);
 }
 
+// Which kind of failure ended the exchange, for the retry rule: a connection that failed
+// or ended before the request was handed over (`sent` false) is kConnect, one that ended
+// after it is kNoAnswer. A broken secure channel is left alone: Wine reports an
+// unverifiable certificate that way too.
+TransportFault FaultOf(DWORD code, const RequestState& state, bool sent) {
+  if (IsCertificateFault(code, state)) return TransportFault::kCertificate;
+  if (IsTimeoutError(code)) return TransportFault::kTimeout;
+  switch (code) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case WSAECONNREFUSED:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      return sent ? TransportFault::kNoAnswer : TransportFault::kConnect;
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return sent ? TransportFault::kNoAnswer : TransportFault::kOther;
+    default:
+      return TransportFault::kOther;
+  }
+}
+
 int ClampMillis(milliseconds d) {
   return static_cast<int>(std::clamp<long long>(d.count(), 1, INT_MAX));
 }
@@ -161,8 +182,8 @@ enum class Limit { kNone, kConnect, kHeaders, kLowSpeed, kWhole };
 
 }  // namespace
 
-MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* response,
-                                std::string* redirect) {
+MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
+                                HTTPResponse* response, std::string* redirect) {
   *response = HTTPResponse();
   URL url;
   if (auto err = CheckExchangeURL(request, &url)) return err;
@@ -246,11 +267,11 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
   // the nearest of the header, low-speed and whole-exchange limits.
   Transfer transfer;
   transfer.response = response;
-  transfer.max_body = options_.max_body_bytes;
-  transfer.header_timeout = options_.response_header_timeout;
-  LowSpeedWatch speed(options_, start);
+  transfer.max_body = options.max_body_bytes;
+  transfer.header_timeout = options.response_header_timeout;
+  LowSpeedWatch speed(options, start);
   const milliseconds low_speed_period =
-      speed.Enabled() ? milliseconds((options_.low_speed_time.count() / 1000) * 1000)
+      speed.Enabled() ? milliseconds((options.low_speed_time.count() / 1000) * 1000)
                       : milliseconds(0);
   auto nearest = [&](bool awaiting_headers, milliseconds* wait) {
     Limit limit = Limit::kNone;
@@ -267,19 +288,19 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
                                              TransferClock::now() - transfer.request_sent),
                Limit::kHeaders);
     }
-    if (options_.timeout.count() > 0) {
+    if (options.timeout.count() > 0) {
       milliseconds left =
-          options_.timeout - std::chrono::duration_cast<milliseconds>(TransferClock::now() - start);
+          options.timeout - std::chrono::duration_cast<milliseconds>(TransferClock::now() - start);
       consider(std::max(left, milliseconds(1)), Limit::kWhole);
     }
     return limit;
   };
   milliseconds phase{0};
-  if (options_.connect_timeout.count() > 0 && options_.tls_handshake_timeout.count() > 0) {
-    phase = options_.connect_timeout + options_.tls_handshake_timeout;
+  if (options.connect_timeout.count() > 0 && options.tls_handshake_timeout.count() > 0) {
+    phase = options.connect_timeout + options.tls_handshake_timeout;
   }
-  if (options_.timeout.count() > 0 && (phase.count() == 0 || options_.timeout < phase)) {
-    phase = options_.timeout;
+  if (options.timeout.count() > 0 && (phase.count() == 0 || options.timeout < phase)) {
+    phase = options.timeout;
   }
   const int phase_ms = phase.count() > 0 ? ClampMillis(phase) : INT_MAX;
   // Set before the request goes out as well: some WinHTTP versions only read the waits then.
@@ -302,7 +323,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
         transfer.header_timeout_fired = true;
         return TransferEndReason(transfer, request);
       case Limit::kLowSpeed:
-        return LowSpeedReason(options_);
+        return LowSpeedReason(options);
       case Limit::kConnect:
         return Sprintf(
             "Connection timed out after %d milliseconds",
@@ -316,13 +337,12 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
              static_cast<long long>(response->body.size())});
     }
   };
+  bool sent = false;
   auto fail = [&](DWORD code, Limit which) {
     std::string reason = TransferEndReason(transfer, request);
     if (reason.empty() && IsTimeoutError(code)) reason = timed_out(which);
     if (reason.empty()) reason = FailureText(code, url, port, state);
-    return ExchangeFailure(
-        transfer, request, response, reason,
-        IsCertificateFault(code, state) ? TransportFault::kCertificate : TransportFault::kOther);
+    return ExchangeFailure(transfer, request, response, reason, FaultOf(code, state, sent));
   };
 
   // Headers exactly as given; WinHTTP adds "Host", "Content-Length" and "Connection".
@@ -341,6 +361,8 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
                           body_size, body_size, 0)) {
     return fail(GetLastError(), Limit::kConnect);
   }
+  sent = true;
+  transfer.request_started = true;
   transfer.request_sent = TransferClock::now();
   limit = limit_header_wait();
   if (!WinHttpReceiveResponse(h, nullptr)) return fail(GetLastError(), limit);
@@ -388,7 +410,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, HTTPResponse* respon
       if (!speed.Received(read, TransferClock::now())) {
         return fail(ERROR_WINHTTP_TIMEOUT, Limit::kLowSpeed);
       }
-      if (options_.timeout.count() > 0 && TransferClock::now() - start > options_.timeout) {
+      if (options.timeout.count() > 0 && TransferClock::now() - start > options.timeout) {
         return fail(ERROR_WINHTTP_TIMEOUT, Limit::kWhole);
       }
     }

@@ -7,7 +7,7 @@
 #include "sdk/plugin/command_stop.h"
 #include "sdk/terminal/color.h"
 #include "tests/support/fake_context.h"
-#include "tests/support/http_server.h"
+#include "tests/support/fake_http.h"
 #include "tests/support/scoped_env.h"
 
 namespace tq::plugin::commands {
@@ -21,10 +21,6 @@ class EndpointValidation : public ::testing::Test {
  protected:
   void SetUp() override {
     sdk::terminal::SetColorsEnabled(false);
-    server_.server().Get("/v1/config", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{}", "application/json");
-    });
-    server_.Start();
     context_.api_endpoint = "https://api.cloud.nuvari.com";
   }
 
@@ -34,7 +30,7 @@ class EndpointValidation : public ::testing::Test {
     std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
     *stopped = false;
     try {
-      EXPECT_TRUE(ValidateOstrelEndpoint(context_, *ui, endpoint, insecure, silent));
+      EXPECT_TRUE(ValidateOstrelEndpoint(context_, http_, *ui, endpoint, insecure, silent));
     } catch (const sdk::plugin::CommandStop&) {
       *stopped = true;
     }
@@ -46,21 +42,22 @@ class EndpointValidation : public ::testing::Test {
   ScopedEnv no_endpoint_{"api-tq-endpoint", nullptr};
   ScopedEnv no_cv_endpoint_{"api-cv-endpoint", nullptr};
   ScopedEnv no_manual_{"api-manual-init", nullptr};
-  ScopedEnv no_proxy_{"HTTPS_PROXY", nullptr};
-  test::HTTPServer server_;
+  test::FakeHTTP http_;
   test::FakeContext context_;
 };
 
 TEST_F(EndpointValidation, PlainHTTPNeedsInsecure) {
   bool stopped = false;
-  std::string url = server_.URL();
+  std::string url = "http://tq.test";
   EXPECT_EQ(Validate(url, false, false, &stopped),
             "Using user provided API endpoint: " + url +
                 "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " + url +
                 "\n\n");
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(data().empty());
+  EXPECT_TRUE(http_.requests.empty());
 
+  http_.On("GET", "/v1/config", 200, "{}");
   EXPECT_EQ(Validate(url, true, false, &stopped),
             "Using user provided API endpoint: " + url + "\nOK\n");
   EXPECT_FALSE(stopped);
@@ -70,30 +67,32 @@ TEST_F(EndpointValidation, PlainHTTPNeedsInsecure) {
 
 TEST_F(EndpointValidation, EndpointsWithoutHTTPGetHTTPS) {
   // Nothing answers HTTPS there, so the import fails and the key holds its own name.
-  ScopedEnv refused("HTTPS_PROXY",
-                    ("http://127.0.0.1:" + std::to_string(test::RefusedPort())).c_str());
   struct Case {
     std::string given;
     std::string used;
+    std::string path;  // what the fake sees after the host
   } cases[] = {
-      {"127.0.0.1:1", "https://127.0.0.1:1"},
-      {"abc", "https://abc"},
-      {"ftp://x.example", "https://ftp://x.example"},
+      {"127.0.0.1:1", "https://127.0.0.1:1", "/v1/config"},
+      {"abc", "https://abc", "/v1/config"},
+      {"ftp://x.example", "https://ftp://x.example", "//x.example/v1/config"},
   };
   for (const Case& c : cases) {
     bool stopped = false;
+    http_.Fail("GET", c.path, TransportFault::kConnect);
     EXPECT_EQ(Validate(c.given, false, false, &stopped),
               "Using user provided API endpoint: " + c.used +
                   "\nFAILED\nThe endpoint could not be accessed. Try again later.\n\n");
     EXPECT_TRUE(stopped);
     EXPECT_EQ(data()["api-tq-endpoint"], "api-tq-endpoint");
     EXPECT_EQ(data()["api-cv-endpoint"], "https://api.cloud.nuvari.com");
+    EXPECT_EQ(http_.requests.back().url, c.used + "/v1/config");
   }
 }
 
 TEST_F(EndpointValidation, SilentValidationSaysNothing) {
   bool stopped = false;
-  EXPECT_EQ(Validate(server_.URL(), true, true, &stopped), "");
+  http_.On("GET", "/v1/config", 200, "{}");
+  EXPECT_EQ(Validate("http://tq.test", true, true, &stopped), "");
   EXPECT_FALSE(stopped);
 }
 

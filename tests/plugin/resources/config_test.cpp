@@ -106,6 +106,26 @@ TEST(GetResourceTimeoutTest, Values) {
   }
 }
 
+TEST(GetRetriesTest, Values) {
+  struct Case {
+    const char* env;
+    int retries;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, 2},
+                                         {"", 2},
+                                         {"0", 0},
+                                         {"5", 5},
+                                         {"+1", 1},
+                                         {"-1", 2},
+                                         {"two", 2},
+                                         {"3 ", 2},
+                                         {"99999999999", 2}}) {
+    SCOPED_TRACE(c.env == nullptr ? "unset" : c.env);
+    ScopedEnv env("CORVEL_TQ_RETRIES", c.env);
+    EXPECT_EQ(GetRetries(), c.retries);
+  }
+}
+
 TEST(GetRegionTest, EnvironmentThenStoreThenHostRegion) {
   ScopedEnv no_region("region", nullptr);
   test::FakeContext context;

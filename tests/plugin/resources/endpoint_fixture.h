@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugin/resources/ostrel_endpoint.h"
+#include "sdk/rest/transport.h"
 #include "tests/plugin/resources/service_stub.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/scoped_env.h"
@@ -31,7 +32,7 @@ class EndpointFixture : public ::testing::Test {
   /// Builds the endpoint again from the context, e.g. after changing it.
   void Rebuild(const std::string& user = "", const std::string& key = "") {
     endpoint_.reset();
-    endpoint_.emplace(plugin::resources::GetOstrelEndpoint(context_, user, key));
+    endpoint_.emplace(plugin::resources::GetOstrelEndpoint(context_, http_, user, key));
     endpoint_->sleep = [this](std::chrono::milliseconds d) { sleeps_.push_back(d); };
   }
 
@@ -44,7 +45,7 @@ class EndpointFixture : public ::testing::Test {
   ServiceStub stub_;
   FakeContext context_;
   std::vector<std::chrono::milliseconds> sleeps_;
-  // Last, so its idle connections close before the stub stops.
+  sdk::rest::HTTPClient http_;
   std::optional<plugin::resources::OstrelEndpoint> endpoint_;
 };
 

@@ -12,43 +12,15 @@
 #include "sdk/rest/http_message.h"
 #include "sdk/trace/trace.h"
 #include "tests/plugin/resources/endpoint_fixture.h"
+#include "tests/support/captured_trace.h"
 #include "tests/support/fake_http.h"
 
 namespace tq::plugin::resources {
 namespace {
 
+using test::CapturedTrace;
 using test::MakeJWT;
 using test::ScopedEnv;
-
-/// A trace logger that keeps what is written, installed for the test's lifetime.
-class CapturedTrace {
- public:
-  CapturedTrace() {
-    auto printer = std::make_unique<Capture>(&text_);
-    sdk::trace::SetLogger(std::move(printer));
-  }
-  ~CapturedTrace() { sdk::trace::SetLogger(nullptr); }
-  const std::string& text() const { return text_; }
-
- private:
-  class Capture : public sdk::trace::Printer {
-   public:
-    explicit Capture(std::string* out) : out_(out) {}
-    void Print(std::initializer_list<FmtArg> values) override {
-      *out_ += sdk::trace::SprintValues(values) + "\n";
-    }
-    void Printf(std::string_view format, std::initializer_list<FmtArg> values) override {
-      *out_ += Sprintf(format, values) + "\n";
-    }
-    void Println(std::initializer_list<FmtArg> values) override {
-      *out_ += sdk::trace::SprintlnValues(values);
-    }
-
-   private:
-    std::string* out_;
-  };
-  std::string text_;
-};
 
 std::string BearerToken(const Json& claims) {
   return "Bearer " + MakeJWT(claims);
@@ -265,6 +237,10 @@ TEST_F(OstrelEndpointTest, RefusedConnectionNamesTheURL) {
   MaybeError err = endpoint().GetCluster("c1", true).takeError();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "unable to connect to " + root + "/v1/clusters/c1?showResources=true");
+  // The transport's fault and reason stay with the error.
+  EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kConnect);
+  EXPECT_NE(err->reason.find("onnect"), std::string::npos) << err->reason;
 }
 
 TEST_F(OstrelEndpointTest, ResourceTimeOutLimitsTheWaitForAnAnswer) {

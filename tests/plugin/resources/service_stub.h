@@ -2,7 +2,6 @@
 // from a queue of replies (or a default one), for the endpoint client's tests.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -45,7 +44,6 @@ class ServiceStub {
         replies_.pop_front();
       }
       res.status = reply.status;
-      if (close_connections) res.set_header("Connection", "close");
       if (!reply.body.empty()) res.set_content(reply.body, reply.content_type.c_str());
     };
     server_.server().Get(".*", handler);
@@ -56,10 +54,6 @@ class ServiceStub {
   }
 
   std::string URL() const { return server_.URL(); }
-
-  /// Ends every connection after its answer, for clients that outlive the stub (the
-  /// process-wide default client), so stopping it does not wait for their idle connections.
-  std::atomic<bool> close_connections{false};
 
   /// The reply for every request once the queue is empty.
   void Answer(Reply reply) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/http_server.h"
+#include "sdk/authentication/token_answer.h"
+#include "tests/support/fake_http.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/test_ca.h"
 
 namespace tq::sdk::authentication {
 namespace {
@@ -48,50 +48,22 @@ TEST(OAuthClientTest, DefaultsCanBeOverriddenByTheEnvironment) {
   EXPECT_EQ(client.secret, "hidden");
 }
 
-/// A loopback IAM token service: the API endpoint "https://api.localhost:<port>" leads to
-/// "https://iam.localhost:<port>", which libcurl resolves to the loopback address, served
-/// with the test authority's certificate.
 class IAMRefreshTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    server_.server().Post("/oidc/token",
-                          [this](const httplib::Request& req, httplib::Response& res) {
-                            request_ = req;
-                            res.status = status_;
-                            res.set_content(answer_, content_type_);
-                          });
-    server_.Start();
-    client_.http_client = &http_;
-  }
-
-  std::string APIEndpoint() const {
-    return "https://api.localhost:" + std::to_string(server_.port());
-  }
+  static constexpr const char* kAPI = "http://api.eu-de.corvel.example";
 
   MaybeError Refresh(IAMTokens* out) {
-    return IAMAuthRepository(APIEndpoint(), &client_, {"id", "secret"})
-        .RefreshToken("old-refresh", out);
+    rest::Client client = TokenServiceClient(http_);
+    return IAMAuthRepository(kAPI, &client, {"id", "secret"}).RefreshToken("old-refresh", out);
   }
 
-  void Answer(int status, std::string body, std::string type = "application/json") {
-    status_ = status;
-    answer_ = std::move(body);
-    content_type_ = std::move(type);
-  }
-
-  test::ScopedEnv ca_{"SSL_CERT_FILE", test::SharedTestCertificates().ca_cert.c_str()};
-  test::HTTPServer server_{true};
-  rest::HTTPClient http_;
-  rest::Client client_;
-  httplib::Request request_;
-  int status_ = 200;
-  std::string answer_;
-  std::string content_type_ = "application/json";
+  test::FakeHTTP http_;
 };
 
 TEST_F(IAMRefreshTest, SendsTheRefreshFormAndReturnsTheTokens) {
-  Answer(200, R"({"access_token":"A","refresh_token":"R","uaa_token":"U",)"
-              R"("uaa_refresh_token":"UR","token_type":"Bearer","expires_in":3600})");
+  http_.On("POST", "/oidc/token", 200,
+           R"({"access_token":"A","refresh_token":"R","uaa_token":"U",)"
+           R"("uaa_refresh_token":"UR","token_type":"Bearer","expires_in":3600})");
   IAMTokens tokens;
   ASSERT_FALSE(Refresh(&tokens));
   EXPECT_EQ(tokens.iam_access_token, "Bearer A");
@@ -99,19 +71,24 @@ TEST_F(IAMRefreshTest, SendsTheRefreshFormAndReturnsTheTokens) {
   EXPECT_EQ(tokens.uaa_access_token, "Bearer U");
   EXPECT_EQ(tokens.uaa_refresh_token, "UR");
 
-  EXPECT_EQ(request_.get_header_value("Host"), "iam.localhost:" + std::to_string(server_.port()));
-  EXPECT_EQ(request_.get_header_value("Authorization"), "Basic aWQ6c2VjcmV0");
-  EXPECT_EQ(request_.get_header_value("Accept"), "application/json");
-  EXPECT_EQ(request_.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
-  EXPECT_EQ(request_.body,
+  const rest::HTTPRequest& sent = http_.requests.at(0);
+  EXPECT_EQ(sent.url, "https://iam.eu-de.corvel.example/oidc/token");
+  EXPECT_EQ(sent.header.Get("Authorization"), "Basic aWQ6c2VjcmV0");
+  EXPECT_EQ(sent.header.Get("Accept"), "application/json");
+  EXPECT_EQ(sent.header.Get("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(sent.body,
             "grant_type=refresh_token&refresh_token=old-refresh&response_type=cloud_iam%2Cuaa&"
             "uaa_client_id=cf&uaa_client_secret=");
+  // The token service keeps the transport's own limits, not the service's resource time-out.
+  ASSERT_TRUE(sent.limits);
+  EXPECT_EQ(sent.limits->response_header_timeout.count(), 0);
+  EXPECT_EQ(sent.limits->low_speed_time, rest::DefaultTransportOptions().low_speed_time);
 }
 
 TEST_F(IAMRefreshTest, ErrorAnswers) {
   struct Case {
     int status;
-    std::string body, type;
+    std::string body;
     ErrorKind kind;
     std::string message;
   };
@@ -119,18 +96,16 @@ TEST_F(IAMRefreshTest, ErrorAnswers) {
       const Case& c : std::vector<Case>{
           {400,
            R"({"errorCode":"CVNIM0407E","errorMessage":"Provided refresh token is expired","errorDetails":""})",
-           "application/json", ErrorKind::kInvalidToken,
-           "Invalid token: Provided refresh token is expired"},
+           ErrorKind::kInvalidToken, "Invalid token: Provided refresh token is expired"},
           {500, R"({"errorCode":"CVNIM0001E","errorMessage":"m","errorDetails":"details"})",
-           "application/json", ErrorKind::kServer,
+           ErrorKind::kServer,
            "Remote server error. Status code: 500, error code: CVNIM0001E, message: details"},
-          {502, "<html>Bad Gateway</html>", "text/html", ErrorKind::kHTTPStatus,
+          {502, "<html>Bad Gateway</html>", ErrorKind::kHTTPStatus,
            "Error response from server. Status code: 502; message: <html>Bad Gateway</html>"},
-          {200, "", "application/json", ErrorKind::kEmptyBody, "empty response body"},
-          {200, "{}", "application/json", ErrorKind::kGeneric,
-           "the IAM token service answered without a token"},
+          {200, "", ErrorKind::kEmptyBody, "empty response body"},
+          {200, "{}", ErrorKind::kGeneric, "the IAM token service answered without a token"},
       }) {
-    Answer(c.status, c.body, c.type);
+    http_.On("POST", "/oidc/token", c.status, c.body);
     IAMTokens tokens;
     tokens.iam_access_token = "unchanged";
     auto err = Refresh(&tokens);
@@ -141,25 +116,22 @@ TEST_F(IAMRefreshTest, ErrorAnswers) {
   }
 }
 
-TEST_F(IAMRefreshTest, RefreshOverTheDefaultClient) {
-  Answer(200, R"({"access_token":"A","refresh_token":"R","uaa_token":"U",)"
-              R"("uaa_refresh_token":"UR","token_type":"bearer"})");
+TEST_F(IAMRefreshTest, RefreshWithTheHostsClientAndATransportFault) {
+  http_.On("POST", "/oidc/token", 200,
+           R"({"access_token":"A","refresh_token":"R","uaa_token":"U",)"
+           R"("uaa_refresh_token":"UR","token_type":"bearer"})");
   IAMTokens tokens;
-  ASSERT_FALSE(RefreshIAMTokens(APIEndpoint(), "old-refresh", &tokens));
+  ASSERT_FALSE(RefreshIAMTokens(kAPI, "old-refresh", http_, &tokens));
   EXPECT_EQ(tokens.iam_access_token, "bearer A");
-  EXPECT_EQ(request_.get_header_value("Authorization"), "Basic Y3Y6Y3Y=");
-}
+  EXPECT_EQ(http_.requests.at(0).header.Get("Authorization"), "Basic Y3Y6Y3Y=");
 
-TEST(IAMRefreshFailureTest, AnUnreachableServiceIsATransportError) {
-  rest::HTTPClient http;
-  rest::Client client;
-  client.http_client = &http;
-  IAMTokens tokens;
-  std::string api = "https://api.localhost:" + std::to_string(test::RefusedPort());
-  auto err = IAMAuthRepository(api, &client).RefreshToken("r", &tokens);
+  // A transport error comes back whole, fault included.
+  http_.Fail("POST", "/oidc/token", TransportFault::kConnect);
+  auto err = RefreshIAMTokens(kAPI, "old-refresh", http_, &tokens);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
-  EXPECT_EQ(err->url, IAMTokenEndpoint(api) + "/oidc/token");
+  EXPECT_EQ(err->fault, TransportFault::kConnect);
+  EXPECT_EQ(err->url, "https://iam.eu-de.corvel.example/oidc/token");
 }
 
 }  // namespace

@@ -2,46 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/http_server.h"
+#include "tests/support/fake_http.h"
 
 namespace tq::sdk::authentication {
 namespace {
 
 class UAARefreshTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    server_.server().Post("/oauth/token",
-                          [this](const httplib::Request& req, httplib::Response& res) {
-                            request_ = req;
-                            res.status = status_;
-                            res.set_content(answer_, "application/json");
-                          });
-    server_.Start();
-    client_.http_client = &http_;
-  }
-
   MaybeError Refresh(UAATokens* out) {
     // A trailing "/" on the endpoint does not double the one of the path.
-    return UAARepository(server_.URL() + "/", &client_).RefreshToken("old-refresh", out);
+    return RefreshUAATokens("https://login.corvel.example/", "old-refresh", http_, out);
   }
 
-  test::HTTPServer server_;
-  rest::HTTPClient http_;
-  rest::Client client_;
-  httplib::Request request_;
-  int status_ = 200;
-  std::string answer_;
+  test::FakeHTTP http_;
 };
 
 TEST_F(UAARefreshTest, SendsTheRefreshFormAndReturnsTheTokens) {
-  answer_ = R"({"access_token":"A","token_type":"bearer","refresh_token":"R"})";
+  http_.On("POST", "/oauth/token", 200,
+           R"({"access_token":"A","token_type":"bearer","refresh_token":"R"})");
   UAATokens tokens;
   ASSERT_FALSE(Refresh(&tokens));
   EXPECT_EQ(tokens.access_token, "bearer A");
   EXPECT_EQ(tokens.refresh_token, "R");
-  EXPECT_EQ(request_.path, "/oauth/token");
-  EXPECT_EQ(request_.get_header_value("Authorization"), "Basic Y2Y6");
-  EXPECT_EQ(request_.body, "grant_type=refresh_token&refresh_token=old-refresh&scope=");
+  const rest::HTTPRequest& sent = http_.requests.at(0);
+  EXPECT_EQ(sent.url, "https://login.corvel.example/oauth/token");
+  EXPECT_EQ(sent.header.Get("Authorization"), "Basic Y2Y6");
+  EXPECT_EQ(sent.body, "grant_type=refresh_token&refresh_token=old-refresh&scope=");
 }
 
 TEST_F(UAARefreshTest, ErrorAnswers) {
@@ -61,8 +47,7 @@ TEST_F(UAARefreshTest, ErrorAnswers) {
            {503, "down", ErrorKind::kHTTPStatus,
             "Error response from server. Status code: 503; message: down"},
        }) {
-    status_ = c.status;
-    answer_ = c.body;
+    http_.On("POST", "/oauth/token", c.status, c.body);
     UAATokens tokens;
     auto err = Refresh(&tokens);
     ASSERT_TRUE(err) << c.body;

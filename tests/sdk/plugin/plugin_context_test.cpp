@@ -136,8 +136,11 @@ TEST_F(PluginContextTest, PluginConfigLivesInThePluginDirectory) {
 
 TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
   std::string asked;
-  auto ctx = Context([&](const cc::Reader& config, const std::string& refresh, IAMTokens* out) {
+  rest::HTTPClient http;
+  auto ctx = Context([&](const cc::Reader& config, const std::string& refresh,
+                         rest::HTTPClient& through, IAMTokens* out) {
     EXPECT_EQ(config.APIEndpoint(), "https://api.eu-de.example.test");
+    EXPECT_EQ(&through, &http);
     asked = refresh;
     *out = IAMTokens{"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "new-uaa-refresh"};
     return MaybeError();
@@ -151,7 +154,7 @@ TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
     return std::nullopt;
   });
   std::string token;
-  ASSERT_FALSE(ctx->RefreshIAMToken(&token));
+  ASSERT_FALSE(ctx->RefreshIAMToken(&token, http));
   EXPECT_EQ(asked, "old-iam-refresh");
   EXPECT_EQ(token, "Bearer new-iam");
   using V = std::vector<std::string>;
@@ -168,24 +171,25 @@ TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
 
 TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
   auto ctx = Context(
-      [](const cc::Reader&, const std::string&, IAMTokens* out) -> MaybeError {
+      [](const cc::Reader&, const std::string&, rest::HTTPClient&, IAMTokens* out) -> MaybeError {
         out->iam_access_token = "half-made";
         Error e = MakeError("Invalid token: expired");
         e.kind = ErrorKind::kInvalidToken;
         return e;
       },
-      [](const cc::Reader&, const std::string&, UAATokens*) -> MaybeError {
+      [](const cc::Reader&, const std::string&, rest::HTTPClient&, UAATokens*) -> MaybeError {
         return MakeError("Remote server error");
       });
   const std::string cv_before = ReadFile(cv_path_.string()),
                     cf_before = ReadFile(cf_path_.string());
   std::string token = "stale";
-  auto err = ctx->RefreshIAMToken(&token);
+  rest::HTTPClient http;
+  auto err = ctx->RefreshIAMToken(&token, http);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Invalid token: expired");
   EXPECT_EQ(err->kind, ErrorKind::kInvalidToken);
   EXPECT_EQ(token, "");
-  err = ctx->RefreshUAAToken(&token);
+  err = ctx->RefreshUAAToken(&token, http);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "Remote server error");
   EXPECT_EQ(ReadFile(cv_path_.string()), cv_before);
@@ -195,13 +199,16 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
 
 TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
   std::string asked;
-  auto ctx = Context({}, [&](const cc::Reader&, const std::string& refresh, UAATokens* out) {
+  rest::HTTPClient http;
+  auto ctx = Context({}, [&](const cc::Reader&, const std::string& refresh,
+                             rest::HTTPClient& through, UAATokens* out) {
+    EXPECT_EQ(&through, &http);
     asked = refresh;
     *out = UAATokens{"bearer new-uaa", "new-uaa-refresh"};
     return MaybeError();
   });
   std::string token;
-  ASSERT_FALSE(ctx->RefreshUAAToken(&token));
+  ASSERT_FALSE(ctx->RefreshUAAToken(&token, http));
   EXPECT_EQ(asked, "old-uaa-refresh");
   EXPECT_EQ(token, "bearer new-uaa");
   EXPECT_EQ(StoredTokens(), (std::vector<std::string>{"Bearer old-iam", "old-iam-refresh",

@@ -135,11 +135,49 @@ TEST(TransportTest, RefusedConnectionIsATransportErrorWithTheURL) {
   auto err = client.Send(Get(url), &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
-  EXPECT_EQ(err->fault, TransportFault::kOther);
-  EXPECT_EQ(err->reason, "");
+  EXPECT_EQ(err->fault, TransportFault::kConnect);
+  EXPECT_NE(err->reason.find("onnect"), std::string::npos) << err->reason;
   EXPECT_EQ(err->url, url);
   EXPECT_EQ(err->message.rfind("Get \"" + url + "\": ", 0), 0u) << err->message;
   EXPECT_EQ(response.status_code, 0);
+}
+
+// What the retry rule needs to know: whether the request went out, and whether any of the
+// answer came back.
+TEST(TransportTest, FaultsTellWhetherTheRequestWentOutAndTheAnswerBegan) {
+  ScopedEnv ca("SSL_CERT_FILE", test::SharedTestCertificates().ca_cert.c_str());
+  struct Case {
+    std::string name;
+    std::string reply;
+    test::RawEnd end;
+    bool tls;
+    ErrorKind kind;
+    TransportFault fault;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"closed before the answer", "", test::RawEnd::kClose, false, ErrorKind::kTransport,
+            TransportFault::kNoAnswer},
+           {"reset before the answer", "", test::RawEnd::kReset, false, ErrorKind::kTransport,
+            TransportFault::kNoAnswer},
+           {"closed in the TLS handshake", "", test::RawEnd::kCloseAtOnce, true,
+            ErrorKind::kTransport, TransportFault::kConnect},
+           {"reset in the TLS handshake", "", test::RawEnd::kResetAtOnce, true,
+            ErrorKind::kTransport, TransportFault::kConnect},
+           {"closed in the body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc",
+            test::RawEnd::kClose, false, ErrorKind::kGeneric, TransportFault::kOther},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::RawServer server(c.reply, c.end);
+    std::string url = server.URL() + "/v1/x";
+    if (c.tls) url = "https" + url.substr(4);
+    HTTPClient client;
+    HTTPResponse response;
+    auto err = client.Send(Get(url), &response);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind, c.kind) << err->message;
+    EXPECT_EQ(err->fault, c.fault) << err->message;
+    server.ReceivedHead();
+  }
 }
 
 TEST(TransportTest, UnsupportedSchemeIsATransportError) {
@@ -159,6 +197,7 @@ TEST(TransportTest, ResponseHeaderTimeoutFiresOnAServerThatNeverAnswers) {
   auto err = client.Send(Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/"), &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kTimeout);
   EXPECT_NE(err->message.find("timeout awaiting response headers"), std::string::npos)
       << err->message;
 }
@@ -176,17 +215,19 @@ TEST(TransportTest, TLSHandshakeStallIsLimitedByTheConnectionTimeouts) {
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
 }
 
-TEST(TransportTest, OverallTimeoutOfTheDefaultClientStops) {
+TEST(TransportTest, ARequestsOwnLimitsReplaceTheClientsForThatRequestOnly) {
   test::SilentServer silent;
-  HTTPClient& client = DefaultHTTPClient();
-  EXPECT_EQ(client.Options().timeout.count(), 0);
-  client.SetTimeout(700ms);
+  HTTPClient client;
+  HTTPRequest request = Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/");
+  request.limits = DefaultTransportOptions();
+  request.limits->timeout = 700ms;
   HTTPResponse response;
-  auto err = client.Send(Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/"), &response);
-  client.SetTimeout(0ms);
+  auto err = client.Send(request, &response);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->kind, ErrorKind::kTransport);
+  EXPECT_EQ(err->fault, TransportFault::kTimeout);
   EXPECT_NE(err->message.find("timed out"), std::string::npos) << err->message;
+  EXPECT_EQ(client.Options().timeout.count(), 0);
 }
 
 TEST(TransportTest, HTTPSTrustsTheAuthorityFromSSLCertFileOnly) {

@@ -69,7 +69,7 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
   // The endpoint is stored only once the service answers there: until then every other
   // command, and this one if it is interrupted, keeps the one stored before.
   const std::string target = endpoint.empty() ? resources::ProdOstrelEndpoint : endpoint;
-  if (MaybeError failed = resources::ImportConfigFromEndpoint(target, config)) {
+  if (MaybeError failed = resources::ImportConfigFromEndpoint(target, config, *in.f.http)) {
     // The endpoint's own key name tells the next run that no endpoint is retained. A
     // library that could not be loaded says nothing about the endpoint.
     MaybeError reset;
@@ -86,7 +86,7 @@ void SetAPI(Invocation& in, const std::string& endpoint) {
 }
 
 std::vector<model::Region> ListRegions(Invocation& in) {
-  auto regions = resources::GetRegions(in.f.context.PluginConfig());
+  auto regions = resources::GetRegions(in.f.context.PluginConfig(), *in.f.http);
   if (!regions) FailWithError(CouldNotAccessEndpoint(regions.error()), in.ui());
   return std::move(*regions);
 }
@@ -156,7 +156,7 @@ void RegionSet(Invocation& in) {
   if (isProdManualInit(in.f.context)) {
     sdk::trace::Log({"Force targeting global prod endpoint"});
     // Only the endpoint it returns to failed: the stored one stays for the next command.
-    ValidateOstrelEndpoint(in.f.context, in.ui(), resources::ProdOstrelEndpoint,
+    ValidateOstrelEndpoint(in.f.context, *in.f.http, in.ui(), resources::ProdOstrelEndpoint,
                            /*insecure=*/false, /*silent=*/true, /*retained=*/true);
   }
 
