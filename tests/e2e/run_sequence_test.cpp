@@ -40,14 +40,21 @@ TEST_F(RunSequence, InitWithPlainHTTPNeedsInsecureAndIsThenKept) {
   ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
   const std::string url = session_.emulator().url();
 
-  ProcessResult r = session_.Run({"init", "--host", url, "-s"});
-  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url +
-                       "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " +
-                       url + "\n\n\n");
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
+  // "https" elsewhere than in the scheme makes no plain-HTTP endpoint secure.
+  const size_t before = Requests("/");
+  for (const std::string& host :
+       {url, url + "/https", url + "/v1?https://x", std::string("http://https")}) {
+    SCOPED_TRACE(host);
+    ProcessResult r = session_.Run({"init", "--host", host, "-s"});
+    EXPECT_EQ(r.out, "Using user provided API endpoint: " + host +
+                         "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " +
+                         host + "\n\n\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
+  }
+  EXPECT_EQ(Requests("/"), before);
 
-  r = session_.Run({"init", "--host", url, "--insecure", "-s"});
+  ProcessResult r = session_.Run({"init", "--host", url, "--insecure", "-s"});
   EXPECT_EQ(r.out, "Using user provided API endpoint: " + url + "\nOK\n");
   EXPECT_EQ(r.exit_status, 0);
   Json settings = Settings();
