@@ -55,6 +55,67 @@ TEST_F(HostileAnswers, NestedAnswerFailsClearlyAndChangesNoFile) {
   }
 }
 
+// `count` copies of `item` joined by commas.
+std::string Repeat(const std::string& item, std::size_t count) {
+  std::string out;
+  out.reserve(count * (item.size() + 1));
+  for (std::size_t i = 0; i < count; ++i) out.append(i ? "," : "").append(item);
+  return out;
+}
+
+TEST_F(HostileAnswers, ManyRecordsFromASmallAnswerFailClearlyInBoundedMemory) {
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
+  const std::string workers = std::string("/v1/clusters/") + kCluster + "/workers";
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      // 8 MB and 4 MB; from 64 KiB on the quick decoder reads first.
+      {{"clusters"},
+       "/v1/clusters",
+       "[" + Repeat("{}", 4'000'000) + "]",
+       "is not usable JSON: more than 1000000 values"},
+      {{"workers", kCluster},
+       workers,
+       "[" + Repeat("{}", 2'000'000) + "]",
+       "is not usable JSON: more than 1000000 values"},
+      {{"workers", kCluster},
+       workers,
+       "[" + Repeat("{}", 150'000) + "]",
+       "holds more than 100000 records"},
+      {{"clusters", "--json"},
+       "/v1/clusters",
+       "[" + Repeat("null", 100'001) + "]",
+       "holds more than 100000 records"},
+      {{"kube-versions"},
+       "/v1/kube-versions",
+       "[{\"x\":[" + Repeat("0", 1'000'000) + "]}]",
+       "is not usable JSON: more than 1000000 values"},
+      {{"cluster-get", kCluster},
+       "/v1/clusters/" + std::string(kCluster) + "?showResources=false",
+       "{\"addons\":[" + Repeat("{}", 100'001) + "]}",
+       "holds more than 100000 records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.reason);
+    Answer({{"method", "GET"}, {"path", c.path}, {"status", 200}, {"body", c.body}});
+    std::vector<std::string> args = c.args;
+    args.push_back("-s");
+    ProcessResult r = session_.Run(args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1) << r.err;
+    const std::string failure =
+        "FAILED\nthe answer from " + session_.emulator().url() + c.path + " " + c.reason + "\n\n\n";
+    const std::size_t at = r.out.find("FAILED");
+    ASSERT_NE(at, std::string::npos) << r.out.substr(0, 300);
+    EXPECT_EQ(r.out.substr(at), failure);
+    // A sanitizer build needs more than the plain one, which stays near 100 MB.
+    EXPECT_LT(r.max_rss_kib, 512 * 1024);
+  }
+}
+
 TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
   HTTPServer other;
   std::atomic<int> requests{0};

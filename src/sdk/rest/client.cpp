@@ -65,7 +65,8 @@ MaybeError Record::TakeJSON(const Json& value, std::string_view text, std::strin
       return sink_(text);
     case Kind::kDecoder:
       try {
-        return decode_(value);
+        if (MaybeError err = decode_(value)) return NameDocument(std::move(*err), what);
+        return std::nullopt;
       } catch (const Json::exception& e) {
         return MakeError(std::string(what) +
                          " does not have the expected form: " + JSONExceptionText(e));
