@@ -116,6 +116,70 @@ TEST_F(HostileAnswers, ManyRecordsFromASmallAnswerFailClearlyInBoundedMemory) {
   }
 }
 
+// An OSC 52 clipboard write with C1 controls, and one with ESC and BEL.
+const char kClipboardC1[] =
+    "\xc2\x9d"
+    "52;c;SGk=\xc2\x9c";
+const char kClipboardEsc[] = "\x1b]52;c;SGk=\x07";
+
+bool HasTerminalControls(const std::string& text) {
+  return text.find('\x1b') != std::string::npos || text.find('\x07') != std::string::npos ||
+         text.find("\xc2\x9d") != std::string::npos || text.find("\xc2\x9c") != std::string::npos;
+}
+
+TEST_F(HostileAnswers, JSONOutputEscapesC1ControlsAsTheSameValue) {
+  const std::string name = std::string("c1 ") + kClipboardC1;
+  Json small = Json::array({Json{{"id", "a1"}, {"name", name}}});
+  // From 64 KiB on the records are decoded and written the quick way.
+  Json large = Json::array();
+  for (int i = 0; i < 200; ++i) large.push_back({{"id", std::string(400, 'x')}, {"name", name}});
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+    Json answer;
+  } cases[] = {
+      {{"clusters", "--json"}, "/v1/clusters", small},
+      {{"clusters", "--json"}, "/v1/clusters", large},
+      {{"cluster-get", "a1", "--json"}, "/v1/clusters/a1", small[0]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.answer.dump().size()));
+    Answer({{"method", "GET"}, {"path", c.path}, {"status", 200}, {"json", c.answer}});
+    std::vector<std::string> args = c.args;
+    args.push_back("-s");
+    ProcessResult r = session_.Run(args);
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_FALSE(HasTerminalControls(r.out));
+    EXPECT_NE(r.out.find("\"c1 \\u009d52;c;SGk=\\u009c\""), std::string::npos) << r.out;
+    Json printed = Json::parse(r.out, nullptr, false);
+    EXPECT_EQ(printed.is_array() ? printed[0]["name"] : printed["name"], name);
+  }
+}
+
+TEST_F(HostileAnswers, TheTraceShowsServiceTextWithTerminalControlsHarmlessly) {
+  const std::string body = std::string("broken ") + kClipboardEsc + " " + kClipboardC1;
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+  } cases[] = {
+      {{"cluster-get", "a1", "-s"}, "/v1/clusters/a1"},
+      {{"regions"}, "/v1/regions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Answer({{"method", "GET"}, {"path", c.path}, {"status", 500}, {"body", body}});
+    ProcessResult r = session_.Run(c.args, {{"CORVEL_TRACE", "true"}});
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    EXPECT_NE(r.err.find("broken ^[]52;c;SGk=^G \\x9d52;c;SGk=\\x9c"), std::string::npos) << r.err;
+    EXPECT_FALSE(HasTerminalControls(r.err)) << r.err;
+    EXPECT_FALSE(HasTerminalControls(r.out)) << r.out;
+    // The heads of a traced request keep their line ends.
+    if (c.args[0] == "cluster-get") {
+      EXPECT_NE(r.err.find(" HTTP/1.1\r\n"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
   HTTPServer other;
   std::atomic<int> requests{0};
