@@ -180,6 +180,37 @@ TEST_F(HostileAnswers, TheTraceShowsServiceTextWithTerminalControlsHarmlessly) {
   }
 }
 
+TEST_F(HostileAnswers, AnErrorPageShowsAtMostItsFirstLineOf200Bytes) {
+  const std::string long_line(5 << 20, 'x');
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {{"cluster-get", "a1", "-s"}, "/v1/clusters/a1", long_line, std::string(200, 'x') + "..."},
+      {{"cluster-get", "a1", "-s"},
+       "/v1/clusters/a1",
+       "<h1>Bad gateway</h1>\r\n" + long_line,
+       "<h1>Bad gateway</h1>"},
+      {{"kube-versions"},
+       "/v1/kube-versions",
+       "Service Unavailable\n\n" + long_line,
+       "Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.substr(0, 20));
+    Answer({{"method", "GET"}, {"path", c.path}, {"status", 502}, {"body", c.body}});
+    ProcessResult r = session_.Run(c.args);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_LT(r.out.size(), 1000u);
+    EXPECT_NE(
+        r.out.find("Error response from server. Status code: 502; message: " + c.shown + "\n"),
+        std::string::npos)
+        << r.out.substr(0, 1000);
+  }
+}
+
 TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
   HTTPServer other;
   std::atomic<int> requests{0};

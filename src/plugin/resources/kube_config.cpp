@@ -60,16 +60,6 @@ bool IsYAMLLeftover(const std::string& name, bool directory) {
          name.size() == sizeof kYAMLDownloadPrefix - 1 + kRandomPart;
 }
 
-// At most the first line of an error page, and not all of a page written on one line.
-std::string FirstLine(const std::string& body) {
-  constexpr size_t kMax = 200;
-  std::string line = body.substr(0, body.find_first_of("\r\n"));
-  if (line.size() <= kMax) return line;
-  size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-  return line.substr(0, cut) + "...";
-}
-
 Error SystemError(const char* op, const std::string& path, int err) {
   return MakeError(
       Sprintf("%s %s: %s", {op, sdk::configuration::ShownPath(path), std::strerror(err)}));
@@ -311,12 +301,7 @@ MaybeError DownloadBinary(OstrelEndpoint& endpoint, const std::string& path,
   result.download = [&destination](std::string_view body) {
     return WriteFile(destination, body, kPrivateFile);
   };
-  MaybeError err = endpoint.makeRequest("GET", path, nullptr, result);
-  if (err && err->kind == ErrorKind::kHTTPStatus) {
-    err->message = Sprintf("Error response from server. Status code: %v; message: %v",
-                           {err->status_code, FirstLine(err->body)});
-  }
-  return err;
+  return endpoint.makeRequest("GET", path, nullptr, result);
 }
 
 MaybeError Unzip(const std::string& archive, const std::string& destination, uint64_t max_bytes) {
