@@ -182,7 +182,7 @@ TEST_F(BadDayInput, TheParsersMessagesShowTerminalControlsHarmlessly) {
   EXPECT_EQ(r.out.rfind("Incorrect Usage: flag provided but not defined: -x^[[2J\n\n", 0), 0u)
       << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 TEST_F(BadDayInput, AnEndpointThatIsNotUTF8IsRefusedInPlainWords) {

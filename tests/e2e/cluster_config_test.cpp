@@ -78,6 +78,18 @@ class ClusterConfigBadDay : public ::testing::Test {
 constexpr char kEvalExport[] =
     R"sh(eval "$("$TQ" cluster-config "$1" --export)" && printf %s "$KUBECONFIG")sh";
 
+TEST_F(ClusterConfigBadDay, AMisspeltFlagUnderEvalFailsAndEvaluatesToNothing) {
+  CreateCluster("c1");
+  ProcessResult r = Shell(
+      "sh", R"sh(line=$("$TQ" cluster-config "$1" --export --bogus) || exit 7; eval "$line")sh",
+      "c1");
+  EXPECT_EQ(r.exit_status, 7);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Incorrect Usage: flag provided but not defined: -bogus\n\n", 0), 0u)
+      << r.err;
+  EXPECT_EQ(Tree(base_), std::vector<std::string>{});
+}
+
 TEST_F(ClusterConfigBadDay, HostileEntryNamesAreEvaluatedAsPlainText) {
   const std::vector<std::string> names = {
       "kube-config-$(touch PWNED).yml",    "kube-config-a;touch${IFS}PWNED.yml",
