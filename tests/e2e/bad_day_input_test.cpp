@@ -123,6 +123,51 @@ TEST_F(BadDayInput, FileWithinTheBoundsIsRead) {
   EXPECT_NE(state.dump().find("dal10"), std::string::npos) << state;
 }
 
+TEST_F(BadDayInput, ANumberOfWorkersThatIsNoWholeNumberFailsBeforeAnyRequest) {
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
+  const std::vector<std::string> standard = {
+      "cluster-create", "--name", "c1", "--machine-type", "u2c.2x4", "--location", "dal10"};
+  const std::string file = File("workers.yml", "name: c1\nworkerNum: 3x\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--workers", "notanumber"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"notanumber\"\n\n\n"},
+      {{"--workers", "3x"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"3x\"\n\n\n"},
+      {{"--workers=99999999999"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"99999999999\"\n\n\n"},
+      {{"--workers", ""},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"\"\n\n\n"},
+      {{"--file", file},
+       "Creating cluster...\nFAILED\nyaml: line 2: cannot read \"3x\" as an integer for "
+       "\"workerNum\"\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = standard;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult r = session_.Run(args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  ProcessResult r = session_.Run({"worker-add", "--cluster", kCluster, "--workers", "2.5"});
+  EXPECT_EQ(r.out, "FAILED\nParameter --workers must be a whole number, not \"2.5\"\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  Json list = session_.emulator().Control("GET", "requests").json();
+  for (const Json& request : list["requests"]) {
+    EXPECT_FALSE(request["method"] == "POST" && request["path"] != "/oidc/token") << request;
+  }
+  // Whole numbers are taken, a sign included.
+  r = session_.Run({"worker-add", "--cluster", kCluster, "--workers", "+2"});
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+}
+
 TEST_F(BadDayInput, JSONOutputStaysJSONWhenMessagesAndTheReminderAreDue) {
   ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 2}}).status / 100, 2);
   ASSERT_EQ(

@@ -1,5 +1,6 @@
 #include "plugin/commands/registry.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "plugin/commands/command_flags.h"
@@ -47,8 +48,20 @@ int Invocation::Get(IntFlag flag) const {
   return c.Int(Checked(c, flag.name, sdk::cli::FlagKind::kInt));
 }
 
-int Invocation::GetNumber(TextFlag flag) const {
-  return c.Int(Checked(c, flag.name, sdk::cli::FlagKind::kText));
+int Invocation::GetNumber(TextFlag flag) {
+  const std::string name = Checked(c, flag.name, sdk::cli::FlagKind::kText);
+  if (!c.IsSet(name)) return 0;
+  // A number that does not read is no reason to order a cluster of the default size.
+  const std::string text = c.String(name);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+  int value = 0;
+  auto [at, error] = std::from_chars(begin, end, value);
+  if (text.empty() || error != std::errc() || at != end) {
+    FailWithError(Sprintf("Parameter --%s must be a whole number, not %q", {name, text}), ui());
+  }
+  return value;
 }
 
 bool Invocation::Declares(SwitchFlag flag) const {
@@ -63,7 +76,8 @@ std::string GetRequiredString(Invocation& in, TextFlag flag,
 }
 
 int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def) {
-  return GetRequiredInt(Checked(in.c, flag.name, sdk::cli::FlagKind::kText), def, in.c, in.ui());
+  if (int value = in.GetNumber(flag)) return value;
+  return GetRequiredInt(std::string(flag.name), def, in.c, in.ui());
 }
 
 std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
