@@ -260,5 +260,51 @@ TEST_F(BadDayInput, InputThatEndsAtAQuestionLeavesNothingAfterTheMarker) {
   EXPECT_EQ(r.out, "Remove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled\n\n\n");
 }
 
+TEST_F(BadDayInput, QuestionsShowTerminalControlsHarmlessly) {
+  ProcessResult r = session_.Run({"cluster-update", "c1\x1b]0;T\x07"}, {}, std::string("n\n"));
+  EXPECT_NE(r.out.find(" server c1^[]0;T^G to the default version? (Y/N)> n\nFAILED\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  session_.OnStaging();
+  ControlAnswer a = session_.emulator().Control(
+      "POST", "answers",
+      Json{
+          {"method", "GET"},
+          {"path", "/v1/regions"},
+          {"status", 200},
+          {"json", Json{{"regions", Json::array({Json{{"name", "us-south"}, {"alias", "dallas"}},
+                                                 Json{{"name", "zz\u009b2J"}, {"alias", ""}}})}}}});
+  ASSERT_EQ(a.status, 201) << a.body;
+  r = session_.Run({"region-set"}, {}, std::string("1\n"));
+  EXPECT_NE(r.out.find("2. zz\\x9b2J\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST_F(BadDayInput, TextThatIsNotUTF8IsRefusedBeforeAnyRequest) {
+  const std::string file = File("bad.yml", "location: dal10\nname: \"c\xff\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"cluster-create", "--name", "c\xff"},
+       "FAILED\nThe value of --name is not valid UTF-8.\n\n\n"},
+      {{"cluster-create", "--name", "c1", "--kube-version=1.\xc0"},
+       "FAILED\nThe value of --kube-version is not valid UTF-8.\n\n\n"},
+      {{"cluster-rm", "-f", "c\xff"}, "FAILED\nArgument 1 is not valid UTF-8.\n\n\n"},
+      {{"cluster-create", "--file", file},
+       "Creating cluster...\nFAILED\n" + file +
+           " is not usable YAML: line 2: the value of \"name\" is not valid UTF-8\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProcessResult r = session_.Run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  EXPECT_EQ(ClusterRequests(), 0u);
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -5,6 +5,7 @@
 
 #include "plugin/commands/command_flags.h"
 #include "plugin/commands/helpers.h"
+#include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
@@ -87,7 +88,31 @@ std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
   return in.ui().Table(headings);
 }
 
+namespace {
+
+// Text that is not UTF-8 would reach the service as U+FFFD, naming something else. A file
+// name stays the system's; an endpoint has a check of its own.
+void RefuseTextThatIsNotUTF8(const sdk::cli::Context& c, sdk::terminal::UI& ui) {
+  for (const sdk::cli::Flag& declared : c.command().flags) {
+    if (declared.kind != sdk::cli::FlagKind::kText || declared.name == flag::kFile.name ||
+        declared.name == flag::kHost.name || !c.IsSet(declared.name) ||
+        IsValidUTF8(c.String(declared.name))) {
+      continue;
+    }
+    const std::string name = declared.name.substr(0, declared.name.find(','));
+    FailWithError(Sprintf("The value of --%s is not valid UTF-8.", {name}), ui);
+  }
+  for (std::size_t i = 0; i < c.Args().size(); ++i) {
+    if (!IsValidUTF8(c.Args()[i])) {
+      FailWithError(Sprintf("Argument %d is not valid UTF-8.", {static_cast<int>(i + 1)}), ui);
+    }
+  }
+}
+
+}  // namespace
+
 void RunGroup(const CommandRow& row, Factory& f, sdk::cli::Context& c) {
+  RefuseTextThatIsNotUTF8(c, f.ui);
   Invocation in{f, c, {}, false, false, false};
   for (FirstStep step : row.group.steps) {
     switch (step) {

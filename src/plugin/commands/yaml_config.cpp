@@ -7,6 +7,7 @@
 #include "plugin/commands/failure.h"
 #include "plugin/commands/yaml_limits.h"
 #include "sdk/configuration/file_util.h"
+#include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/trace/trace.h"
 
@@ -19,9 +20,14 @@ std::string Where(const YAML::Mark& mark) {
   return Sprintf("yaml: line %d: ", {mark.line + 1});
 }
 
-MaybeError Text(const YAML::Node& map, const char* key, std::string* out) {
+MaybeError Text(const YAML::Node& map, const char* key, std::string* out, std::string_view what) {
   YAML::Node node = map[key];
   if (!node || node.IsNull()) return std::nullopt;
+  // What the service is sent must be UTF-8; the reader passes any byte through.
+  if (node.IsScalar() && !IsValidUTF8(node.Scalar())) {
+    return MakeError(Sprintf("%s is not usable YAML: line %d: the value of %q is not valid UTF-8",
+                             {std::string(what), node.Mark().line + 1, key}));
+  }
   if (!node.IsScalar()) {
     return MakeError(Where(node.Mark()) +
                      Sprintf("cannot read a list or mapping as text for %q", {key}));
@@ -79,7 +85,7 @@ MaybeError DecodeYamlConfig(const std::string& text, YamlConfig* out) {
                               {"public-vlan", &out->public_vlan},
                               {"hardware", &out->isolation},
                               {"kube-version", &out->kube_version}}) {
-      if (MaybeError err = Text(root, key, field)) return err;
+      if (MaybeError err = Text(root, key, field, what)) return err;
     }
     if (MaybeError err = Boolean(root, "no-subnet", &out->no_subnet)) return err;
     if (MaybeError err = Integer(root, "workerNum", &out->worker_num)) return err;
