@@ -145,8 +145,8 @@ TEST_F(BadDayInput, ANumberOfWorkersThatIsNoWholeNumberFailsBeforeAnyRequest) {
        "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
        "\"\"\n\n\n"},
       {{"--file", file},
-       "Creating cluster...\nFAILED\nyaml: line 2: cannot read \"3x\" as an integer for "
-       "\"workerNum\"\n\n\n"},
+       "Creating cluster...\nFAILED\n" + file +
+           ": yaml: line 2: cannot read \"3x\" as an integer for \"workerNum\"\n\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -295,7 +295,7 @@ TEST_F(BadDayInput, TextThatIsNotUTF8IsRefusedBeforeAnyRequest) {
       {{"cluster-rm", "-f", "c\xff"}, "FAILED\nArgument 1 is not valid UTF-8.\n\n\n"},
       {{"cluster-create", "--file", file},
        "Creating cluster...\nFAILED\n" + file +
-           " is not usable YAML: line 2: the value of \"name\" is not valid UTF-8\n\n\n"},
+           ": yaml: line 2: the value of \"name\" is not valid UTF-8\n\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -20,13 +20,12 @@ std::string Where(const YAML::Mark& mark) {
   return Sprintf("yaml: line %d: ", {mark.line + 1});
 }
 
-MaybeError Text(const YAML::Node& map, const char* key, std::string* out, std::string_view what) {
+MaybeError Text(const YAML::Node& map, const char* key, std::string* out) {
   YAML::Node node = map[key];
   if (!node || node.IsNull()) return std::nullopt;
   // What the service is sent must be UTF-8; the reader passes any byte through.
   if (node.IsScalar() && !IsValidUTF8(node.Scalar())) {
-    return MakeError(Sprintf("%s is not usable YAML: line %d: the value of %q is not valid UTF-8",
-                             {std::string(what), node.Mark().line + 1, key}));
+    return MakeError(Where(node.Mark()) + Sprintf("the value of %q is not valid UTF-8", {key}));
   }
   if (!node.IsScalar()) {
     return MakeError(Where(node.Mark()) +
@@ -85,7 +84,7 @@ MaybeError DecodeYamlConfig(const std::string& text, YamlConfig* out) {
                               {"public-vlan", &out->public_vlan},
                               {"hardware", &out->isolation},
                               {"kube-version", &out->kube_version}}) {
-      if (MaybeError err = Text(root, key, field, what)) return err;
+      if (MaybeError err = Text(root, key, field)) return err;
     }
     if (MaybeError err = Boolean(root, "no-subnet", &out->no_subnet)) return err;
     if (MaybeError err = Integer(root, "workerNum", &out->worker_num)) return err;
