@@ -4,9 +4,14 @@
 #include <limits>
 #include <map>
 
+#include "sdk/encoding/json_parse.h"
+
 namespace tq::model {
 
 namespace {
+
+thread_local int record_scopes = 0;
+thread_local std::size_t records_made = 0;
 
 // How the error texts name a JSON value; numbers carry their value because "number" alone
 // does not say why an integer field refused it.
@@ -115,6 +120,7 @@ MaybeError DecodeRecordList(const Json& value, const std::string& name, const Fi
   if (!value.is_array()) {
     return FieldTypeError(value, name, std::string("list of ") + field.table->name);
   }
+  if (MaybeError err = RecordCount::Add(value.size())) return err;
   field.list_resize(list, value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (MaybeError err = DecodeFields(value[i], *field.table, field.list_item(list, i))) {
@@ -162,6 +168,20 @@ MaybeError DecodeMember(const Json& value, const FieldTable& owner, const Field&
 }
 
 }  // namespace
+
+RecordCount::RecordCount() {
+  if (record_scopes++ == 0) records_made = 0;
+}
+
+RecordCount::~RecordCount() {
+  --record_scopes;
+}
+
+MaybeError RecordCount::Add(std::size_t records) {
+  records_made += records;
+  if (records_made > kMaxJSONRecords) return TooManyRecords();
+  return std::nullopt;
+}
 
 Error FieldTypeError(const Json& value, std::string_view field, std::string_view type) {
   return MakeError("json: cannot unmarshal " + Kind(value) + " into field " + std::string(field) +
@@ -213,6 +233,7 @@ Json ToJSON(const std::vector<std::string>& list) {
 }
 
 MaybeError DecodeFields(const Json& json, const FieldTable& table, void* out) {
+  RecordCount count;
   const auto* members = json.get_ptr<const Json::object_t*>();
   if (members == nullptr) {
     if (json.is_null()) return std::nullopt;

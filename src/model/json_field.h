@@ -48,6 +48,18 @@ Json ToJSON(const std::vector<std::string>& list);
 /// `json` leaves the record as it is; any other value that is not an object is an error.
 MaybeError DecodeFields(const Json& json, const FieldTable& table, void* out);
 
+/// Counts the records that the lists of one document make while it is decoded, nested lists
+/// included: the outermost scope of a thread starts the count, and `Add` fails with
+/// `TooManyRecords` once it passes `kMaxJSONRecords`, before the records are made.
+class RecordCount {
+ public:
+  RecordCount();
+  ~RecordCount();
+  RecordCount(const RecordCount&) = delete;
+  RecordCount& operator=(const RecordCount&) = delete;
+  static MaybeError Add(std::size_t records);
+};
+
 /// Reads a list of records that is a whole value with the record's own `FromJSON`; null
 /// gives an empty list. `type` is the list's type in the error for a value that is no list.
 template <typename Record>
@@ -55,6 +67,8 @@ MaybeError DecodeList(const Json& value, std::string_view type, std::vector<Reco
   out->clear();
   if (value.is_null()) return std::nullopt;
   if (!value.is_array()) return ValueTypeError(value, type);
+  RecordCount count;
+  if (MaybeError err = RecordCount::Add(value.size())) return err;
   out->reserve(value.size());
   for (const Json& item : value) {
     out->emplace_back();

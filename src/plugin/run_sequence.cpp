@@ -96,9 +96,8 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
   ShowNotes(factory, switches, err);
   int status = sdk::cli::RunLine(app, std::move(parsed), ui.Writer(), err);
   ui.Writer().flush();
-  // Only an unknown command ends the process with its own status; help and usage reports
-  // count as done.
-  return status == 3 ? 3 : 0;
+  // Help counts as done; a usage report (1) and an unknown command (3) fail.
+  return status;
 }
 
 }  // namespace

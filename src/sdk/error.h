@@ -10,13 +10,14 @@ namespace tq {
 /// What kind of failure an `Error` reports, for callers that branch on it.
 enum class ErrorKind {
   kGeneric,
-  kTransport,     ///< the HTTP exchange itself failed (refused, time-out, TLS, name lookup)
-  kHTTPStatus,    ///< a non-JSON error answer from a server (REST `ErrorResponse`)
-  kEmptyBody,     ///< a success status with an empty body where a record was expected
-  kInvalidToken,  ///< the token service rejected the refresh token
-  kServer,        ///< the token service answered with another error code
-  kConfigType,    ///< a settings-store value of the wrong type
-  kCommandStop,   ///< a command ended through a failure helper
+  kTransport,       ///< the HTTP exchange itself failed (refused, time-out, TLS, name lookup)
+  kHTTPStatus,      ///< a non-JSON error answer from a server (REST `ErrorResponse`)
+  kEmptyBody,       ///< a success status with an empty body where a record was expected
+  kInvalidToken,    ///< the token service rejected the refresh token
+  kServer,          ///< the token service answered with another error code
+  kConfigType,      ///< a settings-store value of the wrong type
+  kCommandStop,     ///< a command ended through a failure helper
+  kTooManyRecords,  ///< a document's lists hold more records than are decoded from one
 };
 
 /// Why an HTTP exchange failed, as far as trying it again is concerned.

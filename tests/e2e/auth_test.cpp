@@ -215,6 +215,13 @@ TEST_F(AuthCommands, RegionSetByNameOrAliasSelectsTheRegionsData) {
   EXPECT_EQ(r.out, "OK\n");
   EXPECT_EQ(Settings()["region"], "sydney");
   EXPECT_EQ(session_.Run({"locations", "-s"}).out, "   \nsyd01   \nsyd04   \n");
+  // Listings as well: the clusters seeded in Dallas are those of "dallas".
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 2}}).status, 201);
+  ASSERT_EQ(session_.Run({"region-set", "dallas"}).exit_status, 0);
+  r = session_.Run({"clusters", "-s"});
+  EXPECT_NE(r.out.find("\ncluster-00002 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_status, 0);
+  ASSERT_EQ(session_.Run({"region-set", "sydney"}).exit_status, 0);
 
   for (const char* wrong : {"EU-GB", "mars", ""}) {
     r = session_.Run({"region-set", wrong});

@@ -1,12 +1,16 @@
 // Broken files and broken output: every command ends with a clear message and its status,
 // never by a signal, and leaves the files as they were.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/emulator_process.h"
@@ -372,6 +376,68 @@ TEST_F(BadDayFiles, AClosedStandardOutputIsAFailureAndNoFileTakesItsPlace) {
     }
   }
   EXPECT_EQ(EmulatorSession::ReadJSONFile(session_.PluginConfigPath())["region"], "eu-gb");
+}
+
+// The directories in `dir` that were made, and those whose permissions changed, while
+// `run` ran.
+struct DirectoryEvents {
+  std::set<std::string> created;
+  std::set<std::string> changed;
+};
+DirectoryEvents Watch(const std::string& dir, const std::function<void()>& run) {
+  DirectoryEvents events;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0 || inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_ATTRIB) < 0) {
+    ADD_FAILURE() << "inotify on " << dir << ": " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return events;
+  }
+  run();
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && (event->mask & IN_ISDIR)) {
+        (event->mask & IN_CREATE ? events.created : events.changed).insert(event->name);
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  return events;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A directory made with the umask's bits and narrowed afterwards is open to others for a
+// moment; with umask 0 every one of them would be.
+TEST(OwnerOnlyDirectories, AreMadeOwnerOnlyNotNarrowedAfterwards) {
+  EmulatorSession session;
+  ASSERT_EQ(session.Start(), "");
+  session.RunInside({"sh", "-c", "umask 0 && exec \"$@\"", "sh"});
+  const std::string corvel = session.home() + "/.corvel";
+  DirectoryEvents home = Watch(session.home(), [&] { session.Run({"clusters", "-s"}); });
+  EXPECT_EQ(home.created, std::set<std::string>{".corvel"});
+  EXPECT_EQ(home.changed, std::set<std::string>{});
+  EXPECT_EQ(Mode(corvel), 0700u);
+
+  ASSERT_EQ(session.Login(), "");
+  ASSERT_EQ(session.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
+  const std::string plugin = corvel + "/plugins/tessaro";
+  DirectoryEvents plugin_dir = Watch(plugin, [&] {
+    session.Run({"cluster-config", kCluster, "--yaml", "-s"});
+  });
+  EXPECT_EQ(plugin_dir.created.count("clusters"), 1u);
+  EXPECT_EQ(plugin_dir.changed.count("clusters"), 0u);
+  EXPECT_EQ(Mode(plugin + "/clusters"), 0700u);
+  DirectoryEvents clusters = Watch(plugin + "/clusters", [&] {
+    session.Run({"cluster-config", kCluster, "-s"});
+  });
+  EXPECT_EQ(clusters.changed, std::set<std::string>{});
+  EXPECT_EQ(Mode(plugin + "/clusters/" + kCluster), 0700u);
 }
 
 }  // namespace

@@ -123,6 +123,51 @@ TEST_F(BadDayInput, FileWithinTheBoundsIsRead) {
   EXPECT_NE(state.dump().find("dal10"), std::string::npos) << state;
 }
 
+TEST_F(BadDayInput, ANumberOfWorkersThatIsNoWholeNumberFailsBeforeAnyRequest) {
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
+  const std::vector<std::string> standard = {
+      "cluster-create", "--name", "c1", "--machine-type", "u2c.2x4", "--location", "dal10"};
+  const std::string file = File("workers.yml", "name: c1\nworkerNum: 3x\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--workers", "notanumber"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"notanumber\"\n\n\n"},
+      {{"--workers", "3x"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"3x\"\n\n\n"},
+      {{"--workers=99999999999"},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"99999999999\"\n\n\n"},
+      {{"--workers", ""},
+       "Creating cluster...\nFAILED\nParameter --workers must be a whole number, not "
+       "\"\"\n\n\n"},
+      {{"--file", file},
+       "Creating cluster...\nFAILED\n" + file +
+           ": yaml: line 2: cannot read \"3x\" as an integer for \"workerNum\"\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = standard;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult r = session_.Run(args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  ProcessResult r = session_.Run({"worker-add", "--cluster", kCluster, "--workers", "2.5"});
+  EXPECT_EQ(r.out, "FAILED\nParameter --workers must be a whole number, not \"2.5\"\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  Json list = session_.emulator().Control("GET", "requests").json();
+  for (const Json& request : list["requests"]) {
+    EXPECT_FALSE(request["method"] == "POST" && request["path"] != "/oidc/token") << request;
+  }
+  // Whole numbers are taken, a sign included.
+  r = session_.Run({"worker-add", "--cluster", kCluster, "--workers", "+2"});
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+}
+
 TEST_F(BadDayInput, JSONOutputStaysJSONWhenMessagesAndTheReminderAreDue) {
   ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 2}}).status / 100, 2);
   ASSERT_EQ(
@@ -182,7 +227,7 @@ TEST_F(BadDayInput, TheParsersMessagesShowTerminalControlsHarmlessly) {
   EXPECT_EQ(r.out.rfind("Incorrect Usage: flag provided but not defined: -x^[[2J\n\n", 0), 0u)
       << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 TEST_F(BadDayInput, AnEndpointThatIsNotUTF8IsRefusedInPlainWords) {
@@ -213,6 +258,52 @@ TEST_F(BadDayInput, InputThatEndsAtAQuestionLeavesNothingAfterTheMarker) {
   // An empty answer is an answer: its line is ended.
   ProcessResult r = session_.Run({"cluster-rm", "c1"}, {}, std::string("\n"));
   EXPECT_EQ(r.out, "Remove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled\n\n\n");
+}
+
+TEST_F(BadDayInput, QuestionsShowTerminalControlsHarmlessly) {
+  ProcessResult r = session_.Run({"cluster-update", "c1\x1b]0;T\x07"}, {}, std::string("n\n"));
+  EXPECT_NE(r.out.find(" server c1^[]0;T^G to the default version? (Y/N)> n\nFAILED\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  session_.OnStaging();
+  ControlAnswer a = session_.emulator().Control(
+      "POST", "answers",
+      Json{
+          {"method", "GET"},
+          {"path", "/v1/regions"},
+          {"status", 200},
+          {"json", Json{{"regions", Json::array({Json{{"name", "us-south"}, {"alias", "dallas"}},
+                                                 Json{{"name", "zz\u009b2J"}, {"alias", ""}}})}}}});
+  ASSERT_EQ(a.status, 201) << a.body;
+  r = session_.Run({"region-set"}, {}, std::string("1\n"));
+  EXPECT_NE(r.out.find("2. zz\\x9b2J\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST_F(BadDayInput, TextThatIsNotUTF8IsRefusedBeforeAnyRequest) {
+  const std::string file = File("bad.yml", "location: dal10\nname: \"c\xff\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"cluster-create", "--name", "c\xff"},
+       "FAILED\nThe value of --name is not valid UTF-8.\n\n\n"},
+      {{"cluster-create", "--name", "c1", "--kube-version=1.\xc0"},
+       "FAILED\nThe value of --kube-version is not valid UTF-8.\n\n\n"},
+      {{"cluster-rm", "-f", "c\xff"}, "FAILED\nArgument 1 is not valid UTF-8.\n\n\n"},
+      {{"cluster-create", "--file", file},
+       "Creating cluster...\nFAILED\n" + file +
+           ": yaml: line 2: the value of \"name\" is not valid UTF-8\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProcessResult r = session_.Run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  EXPECT_EQ(ClusterRequests(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "tests/support/emulator_process.h"
@@ -76,6 +77,18 @@ class ClusterConfigBadDay : public ::testing::Test {
 // What the line is for: eval "$(cv tq cluster-config c --export)".
 constexpr char kEvalExport[] =
     R"sh(eval "$("$TQ" cluster-config "$1" --export)" && printf %s "$KUBECONFIG")sh";
+
+TEST_F(ClusterConfigBadDay, AMisspeltFlagUnderEvalFailsAndEvaluatesToNothing) {
+  CreateCluster("c1");
+  ProcessResult r = Shell(
+      "sh", R"sh(line=$("$TQ" cluster-config "$1" --export --bogus) || exit 7; eval "$line")sh",
+      "c1");
+  EXPECT_EQ(r.exit_status, 7);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Incorrect Usage: flag provided but not defined: -bogus\n\n", 0), 0u)
+      << r.err;
+  EXPECT_EQ(Tree(base_), std::vector<std::string>{});
+}
 
 TEST_F(ClusterConfigBadDay, HostileEntryNamesAreEvaluatedAsPlainText) {
   const std::vector<std::string> names = {
@@ -265,6 +278,75 @@ TEST_F(ClusterConfigBadDay, ControlCharactersInEntryNamesAreRefusedAndShownEscap
   EXPECT_EQ(r.out,
             "FAILED\nRefusing archive entry \"kubeConfig-c1/a\\tb^?.pem\": its name holds control "
             "characters\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(Tree(base_), stored);
+}
+
+// The target of the last request the emulator received.
+std::string LastTarget(const EmulatorProcess& emulator) {
+  Json list = emulator.Control("GET", "requests").json();
+  return list["requests"].empty() ? "" : list["requests"].back()["path"].get<std::string>();
+}
+
+TEST_F(ClusterConfigBadDay, TheArgumentIsOneEscapedPathSegmentAndAFailureStoresNothing) {
+  ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
+  struct Case {
+    std::vector<std::string> args;
+    std::string target;
+  } cases[] = {
+      {{"cluster-00001#", "--yaml"}, "/v1/clusters/cluster-00001%23/config?format=yaml"},
+      {{"a?b=c", "--yaml"}, "/v1/clusters/a%3Fb%3Dc/config?format=yaml"},
+      {{"cluster-00001#"}, "/v1/clusters/cluster-00001%23/config"},
+      {{"a?b=c", "--admin", "--yaml"}, "/v1/clusters/a%3Fb%3Dc/config/admin?format=yaml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> args = {"cluster-config"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-s");
+    ProcessResult r = Run(args);
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    EXPECT_EQ(r.out.rfind("FAILED\n", 0), 0u) << r.out;
+    EXPECT_EQ(LastTarget(session_.emulator()), c.target);
+    EXPECT_EQ(Tree(base_), std::vector<std::string>{});
+  }
+  // A failed download leaves no empty directory for a cluster never stored.
+  Answer("/v1/clusters/cluster-00001/config",
+         Json{{"status", 500}, {"body", "down for maintenance"}});
+  ProcessResult r = Run({"cluster-config", kCluster, "--yaml", "-s"});
+  EXPECT_EQ(r.exit_status, 1) << r.out;
+  EXPECT_EQ(Tree(base_), std::vector<std::string>{});
+}
+
+TEST_F(ClusterConfigBadDay, EachFormKeepsTheOtherFormsFileAlsoWhenRunTogether) {
+  CreateCluster("c1");
+  const std::string yaml = "export KUBECONFIG=" + base_ + "/c1/kube-config-c1.yml\n";
+  const std::string archive = "export KUBECONFIG=" + base_ + "/c1/kube-config-dal10-c1.yml\n";
+  auto exists = [](const std::string& line) {
+    return fs::is_regular_file(line.substr(18, line.size() - 19));
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    ProcessResult first, second;
+    std::thread other([&] { first = Run({"cluster-config", "c1", "--yaml", "--export"}); });
+    second = Run({"cluster-config", "c1", "--export"});
+    other.join();
+    EXPECT_EQ(first.out, yaml) << first.err;
+    EXPECT_EQ(second.out, archive) << second.err;
+    EXPECT_TRUE(exists(yaml));
+    EXPECT_TRUE(exists(archive));
+  }
+}
+
+TEST_F(ClusterConfigBadDay, AConfigurationThatIsADirectoryIsRefused) {
+  CreateCluster("c1");
+  ASSERT_EQ(Run({"cluster-config", "c1"}).exit_status, 0);
+  const std::vector<std::string> stored = Tree(base_);
+  AnswerArchive("/v1/clusters/c1/config", {{"kubeConfig-c1/kube-config-c1.yml/", "", 040755},
+                                           {"kubeConfig-c1/kube-config-c1.yml/x", "x"}});
+  ProcessResult r = Run({"cluster-config", "c1", "--export"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "FAILED\nUnable to locate kube config in zip archive\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(Tree(base_), stored);
 }

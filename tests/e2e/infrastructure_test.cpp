@@ -142,7 +142,7 @@ TEST_F(InfrastructureCommands, ServiceErrorsShowTheIncident) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
-TEST_F(InfrastructureCommands, MessagesOfTheRegionAndNeverAFailure) {
+TEST_F(InfrastructureCommands, MessagesOfTheRegionAndAFailureEndsWithStatusOne) {
   EXPECT_EQ(session_.Run({"messages"}).out, "There are currently no active messages.\n");
   session_.emulator().Control("PUT", "messages",
                               Json::array({Json{{"id", "1"}, {"message", "Maintenance tonight"}},
@@ -158,7 +158,7 @@ TEST_F(InfrastructureCommands, MessagesOfTheRegionAndNeverAFailure) {
   EXPECT_EQ(r.out,
             "Could not retrieve the user messages at this time. Try again later. If the problem "
             "persists contact Nuvari Cloud support.\n");
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 }  // namespace

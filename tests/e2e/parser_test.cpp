@@ -53,10 +53,23 @@ TEST_F(Parser, UnknownCommandEndsWithStatusThree) {
   EXPECT_NE(r.err.find("No help topic for 'no-such-command'"), std::string::npos) << r.err;
 }
 
-TEST_F(Parser, IncorrectUsageIsReportedWithStatusZero) {
-  test::ProcessResult r = Run({"clusters", "--no-such-flag", "-s"});
-  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.rfind("Incorrect Usage:", 0), 0u) << r.out;
+// A script must see the report as the failure it is.
+TEST_F(Parser, IncorrectUsageIsReportedWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"clusters", "--no-such-flag", "-s"}, "flag provided but not defined: -no-such-flag"},
+      {{"cluster-rm", "--bogus", "c1"}, "flag provided but not defined: -bogus"},
+      {{"cluster-create", "-s", "--workers"}, "flag needs an argument: -workers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    test::ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("Incorrect Usage: " + c.reason + "\n\nNAME:\n", 0), 0u) << r.out;
+  }
+  EXPECT_EQ(Run({"clusters", "--help", "-s"}).exit_status, 0);
 }
 
 TEST_F(Parser, EmptyCommandLinePrintsTheApplicationHelp) {

@@ -2,10 +2,16 @@
 // service's messages and the refresh of an expired login token.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_ca.h"
 
 namespace tq::test {
 namespace {
@@ -40,14 +46,21 @@ TEST_F(RunSequence, InitWithPlainHTTPNeedsInsecureAndIsThenKept) {
   ASSERT_EQ(session_.Login({"--no-plugin-settings"}), "");
   const std::string url = session_.emulator().url();
 
-  ProcessResult r = session_.Run({"init", "--host", url, "-s"});
-  EXPECT_EQ(r.out, "Using user provided API endpoint: " + url +
-                       "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " +
-                       url + "\n\n\n");
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
+  // "https" elsewhere than in the scheme makes no plain-HTTP endpoint secure.
+  const size_t before = Requests("/");
+  for (const std::string& host :
+       {url, url + "/https", url + "/v1?https://x", std::string("http://https")}) {
+    SCOPED_TRACE(host);
+    ProcessResult r = session_.Run({"init", "--host", host, "-s"});
+    EXPECT_EQ(r.out, "Using user provided API endpoint: " + host +
+                         "\nFAILED\nInsecure endpoint requires the --insecure flag. Endpoint is: " +
+                         host + "\n\n\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_FALSE(Settings().contains("api-tq-endpoint")) << Settings();
+  }
+  EXPECT_EQ(Requests("/"), before);
 
-  r = session_.Run({"init", "--host", url, "--insecure", "-s"});
+  ProcessResult r = session_.Run({"init", "--host", url, "--insecure", "-s"});
   EXPECT_EQ(r.out, "Using user provided API endpoint: " + url + "\nOK\n");
   EXPECT_EQ(r.exit_status, 0);
   Json settings = Settings();
@@ -202,6 +215,103 @@ TEST_F(RunSequence, AnExpiredLoginTokenIsRefreshedAndWrittenBackOverHTTPS) {
   EXPECT_NE(cf_after["AccessToken"], cf_before["AccessToken"]);
   EXPECT_NE(cf_after["RefreshToken"], cf_before["RefreshToken"]);
   EXPECT_GE(Requests("/oidc/token"), 1u);
+}
+
+// A stand-in for the IAM token service that, like a host CLI run at the same moment,
+// changes the host file just before it answers with new tokens from the emulator.
+class RenewalWhileTheHostChangesItsFile : public RunSequence {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(session_.Start(/*tls=*/true), "");
+    ASSERT_EQ(session_.Login(), "");
+    iam_.server().Post("/oidc/token", [this](const httplib::Request&, httplib::Response& res) {
+      Json host = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+      host["Region"] = "us-east";
+      host["ResourceGroup"]["Name"] = "changed meanwhile";
+      host["HostOnly"] = "a key the plug-in does not know";
+      EmulatorSession::WriteJSONFile(session_.HostConfigPath(), host);
+      ControlAnswer tokens = session_.emulator().Control("POST", "tokens");
+      std::lock_guard<std::mutex> lock(mu_);
+      answers_.push_back(tokens.json());
+      res.set_content(tokens.body, "application/json");
+    });
+    iam_.Start();
+    // The login points at the stand-in (the token service is the API host's "iam" twin)
+    // and the plug-in knows that login already.
+    const std::string api = "https://api.localhost:" + std::to_string(iam_.port());
+    Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
+    cf["Target"] = api;
+    EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
+    PatchSettings({{"api-cv-endpoint", api}});
+    bundle_ = session_.home() + "/ca-bundle.pem";
+    WriteFile(bundle_,
+              ReadFile(session_.emulator().ca_file()) + ReadFile(SharedTestCertificates().ca_cert));
+  }
+
+  void ExpireLogin() {
+    Json expired = session_.emulator().Control("POST", "tokens", Json{{"expiresIn", -60}}).json();
+    Json host = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+    host["IAMToken"] = "Bearer " + expired["access_token"].get<std::string>();
+    host["IAMRefreshToken"] = expired["refresh_token"];
+    EmulatorSession::WriteJSONFile(session_.HostConfigPath(), host);
+  }
+
+  ProcessResult Run() { return session_.Run({"clusters", "-s"}, {{"SSL_CERT_FILE", bundle_}}); }
+
+  // Whether each file holds the two tokens of the renewal answered `answer`.
+  static void ExpectHostTokens(const Json& host, const Json& answer) {
+    EXPECT_EQ(host["IAMToken"], "Bearer " + answer["access_token"].get<std::string>());
+    EXPECT_EQ(host["IAMRefreshToken"], answer["refresh_token"]);
+  }
+  static void ExpectCFTokens(const Json& cf, const Json& answer) {
+    EXPECT_EQ(cf["AccessToken"], "Bearer " + answer["uaa_token"].get<std::string>());
+    EXPECT_EQ(cf["RefreshToken"], answer["uaa_refresh_token"]);
+  }
+
+  HTTPServer iam_{/*tls=*/true};
+  std::mutex mu_;
+  std::vector<Json> answers_;
+  std::string bundle_;
+};
+
+TEST_F(RenewalWhileTheHostChangesItsFile, OnlyTheTokensAreWrittenBack) {
+  ExpireLogin();
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  ASSERT_EQ(answers_.size(), 1u);
+  Json host = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+  EXPECT_EQ(host["Region"], "us-east");
+  EXPECT_EQ(host["ResourceGroup"]["Name"], "changed meanwhile");
+  EXPECT_EQ(host["HostOnly"], "a key the plug-in does not know");
+  ExpectHostTokens(host, answers_[0]);
+  ExpectCFTokens(EmulatorSession::ReadJSONFile(session_.CFConfigPath()), answers_[0]);
+}
+
+TEST_F(RenewalWhileTheHostChangesItsFile,
+       KilledBetweenTheTwoFilesEachStaysWholeAndTheNextRunWorks) {
+  ExpireLogin();
+  ASSERT_EQ(Run().exit_status, 0);
+  // The Cloud Foundry file grows past a file size limit that the host file stays below:
+  // writing it kills the plug-in (SIGXFSZ) after the host file was replaced.
+  Json cf = EmulatorSession::ReadJSONFile(session_.CFConfigPath());
+  for (int i = 0; i < 400; ++i) {
+    cf["PluginRepos"].push_back({{"Name", "repo" + std::to_string(i)}, {"URL", "https://x"}});
+  }
+  EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
+  ExpireLogin();
+  session_.RunInside({"prlimit", "--fsize=16384"});
+  ProcessResult r = Run();
+  EXPECT_EQ(r.signal, SIGXFSZ) << r.out << r.err;
+  ASSERT_EQ(answers_.size(), 2u);
+  Json host = EmulatorSession::ReadJSONFile(session_.HostConfigPath());
+  ExpectHostTokens(host, answers_[1]);
+  EXPECT_EQ(host["Region"], "us-east");
+  ExpectCFTokens(EmulatorSession::ReadJSONFile(session_.CFConfigPath()), answers_[0]);
+
+  session_.RunInside({});
+  r = Run();
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(answers_.size(), 2u);  // the new login token is used as it is
 }
 
 }  // namespace

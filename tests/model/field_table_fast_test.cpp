@@ -200,6 +200,52 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
   }
 }
 
+// `count` copies of `item` joined by commas.
+std::string Repeat(const std::string& item, std::size_t count) {
+  std::string out;
+  out.reserve(count * (item.size() + 1));
+  for (std::size_t i = 0; i < count; ++i) out.append(i ? "," : "").append(item);
+  return out;
+}
+
+TEST(FastDecode, BothRefuseTheSameDocumentsPastTheBounds) {
+  const std::size_t records = kMaxJSONRecords;
+  const std::string too_many = "error: holds more than 100000 records";
+  const std::string too_large = "error: the answer is not usable JSON: more than 1000000 values";
+  // The list, the record and its tags are three values: the rest are texts.
+  auto tags = [](std::size_t values) {
+    return R"([{"tags":[)" + Repeat("\"\"", values - 3) + "]}]";
+  };
+  auto nested = [](std::size_t items) {
+    return R"([{"items":[)" + Repeat("{}", items / 2) + R"(]},{"items":[)" +
+           Repeat("null", items - items / 2) + "]}]";
+  };
+  struct Case {
+    std::string text;
+    std::string refusal;  // empty: both read it
+  } cases[] = {
+      {"[" + Repeat("{}", records) + "]", ""},
+      {"[" + Repeat("{}", records + 1) + "]", too_many},
+      {"[" + Repeat("null", records + 1) + "]", too_many},
+      {nested(records - 2), ""},
+      {nested(records - 1), too_many},
+      {tags(kMaxJSONValues), ""},
+      {tags(kMaxJSONValues + 1), too_large},
+      {"[{\"x\":[" + Repeat("[]", kMaxJSONValues) + "]}]", too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    std::string ordinary = Ordinary(c.text);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(ordinary.rfind("error", 0), std::string::npos) << ordinary.substr(0, 200);
+      EXPECT_EQ(Quick(c.text), ordinary);
+    } else {
+      EXPECT_EQ(ordinary, c.refusal);
+      EXPECT_EQ(Quick(c.text), "declined");
+    }
+  }
+}
+
 TEST(FastDecode, NestedRecordsOfACluster) {
   std::string text =
       R"([{"id":"c1","name":"n","workerCount":3,"addons":[{"name":"a","enabled":true}],)"

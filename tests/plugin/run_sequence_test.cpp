@@ -101,10 +101,10 @@ TEST_F(RunSequenceTest, UnknownCommandEndsWithStatusThree) {
   EXPECT_NE(err_.str().find("No help topic for 'nosuch'"), std::string::npos) << err_.str();
 }
 
-TEST_F(RunSequenceTest, UsageReportsAndHelpEndWithStatusZero) {
+TEST_F(RunSequenceTest, UsageReportsEndWithStatusOneAndHelpWithZero) {
   RetainEndpoint();
   // No endpoint check: neither asks anything of the service.
-  EXPECT_EQ(Run({"clusters", "--bogus", "-s"}), 0);
+  EXPECT_EQ(Run({"clusters", "--bogus", "-s"}), 1);
   EXPECT_NE(out_.str().find("Incorrect Usage:"), std::string::npos) << out_.str();
   EXPECT_EQ(Run({"clusters", "--help", "-s"}), 0);
   EXPECT_NE(out_.str().find("clusters"), std::string::npos) << out_.str();

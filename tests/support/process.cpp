@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,8 +193,9 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
 
   // A child may close its output and still run on; the deadline holds for it too.
   int wstatus = 0;
+  struct rusage usage {};
   for (;;) {
-    pid_t done = waitpid(pid, &wstatus, result.timed_out ? 0 : WNOHANG);
+    pid_t done = wait4(pid, &wstatus, result.timed_out ? 0 : WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
@@ -204,6 +206,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  result.max_rss_kib = usage.ru_maxrss;
   return result;
 }
 

@@ -41,6 +41,8 @@ struct ProcessResult {
   int exit_status = -1;
   /// The signal that ended the child, or 0.
   int signal = 0;
+  /// The child's peak resident memory in KiB (0 where it is not known).
+  long max_rss_kib = 0;
   /// True when the child was killed because it exceeded `timeout_seconds`.
   bool timed_out = false;
   /// Why the child could not be started (empty when it was).

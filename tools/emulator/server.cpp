@@ -327,14 +327,16 @@ bool Emulator::Authorize(Call& call) {
     return false;
   }
   std::string region = call.request.get_header_value("X-Region");
-  if (FindRegion(region) == nullptr) {
+  const RegionInfo* known = FindRegion(region);
+  if (known == nullptr) {
     std::string names;
     for (const RegionInfo& r : Regions()) names += (names.empty() ? "" : ", ") + r.name;
     SendError(call, 400, kCodeRegion,
               "The region '" + region + "' is not a region of this service (" + names + ").");
     return false;
   }
-  call.region = region;
+  // The service takes a region's alias for the region itself.
+  call.region = known->name;
   call.token = std::move(claims);
   return true;
 }

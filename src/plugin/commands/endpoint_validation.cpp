@@ -7,6 +7,7 @@
 #include "plugin/resources/settings.h"
 #include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/rest/url.h"
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
@@ -32,6 +33,11 @@ bool isProdManualInit(const sdk::plugin::PluginContext& context) {
   return isProd(context) && IsInit(context);
 }
 
+bool IsHTTPSURL(const std::string& endpoint) {
+  sdk::rest::URL url;
+  return !sdk::rest::ParseURL(endpoint, &url) && url.scheme == "https";
+}
+
 bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
                             sdk::terminal::UI& ui, std::string endpoint, bool insecure, bool silent,
                             bool retained) {
@@ -53,7 +59,7 @@ bool ValidateOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTP
     FailWithError(Sprintf("%s %q", {i18n::T("The endpoint is not valid UTF-8:"), endpoint}), ui);
   }
 
-  if (endpoint.find("https") == std::string::npos && !insecure) {
+  if (!insecure && !IsHTTPSURL(endpoint)) {
     FailWithError(
         Sprintf("%s %s", {i18n::T("Insecure endpoint requires the --insecure flag. Endpoint is:"),
                           endpoint}),

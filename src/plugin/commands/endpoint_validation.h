@@ -24,10 +24,13 @@ bool isProd(const sdk::plugin::PluginContext& context);
 /// `isProd` and `IsInit`.
 bool isProdManualInit(const sdk::plugin::PluginContext& context);
 
+/// Whether `endpoint` is a URL whose scheme is HTTPS.
+bool IsHTTPSURL(const std::string& endpoint);
+
 /// Makes `endpoint` the service endpoint once the service answers there. An empty
 /// endpoint means the default of the host's platform (staging or production); one not
-/// beginning with "http" gets "https://" in front. Without "https" and without
-/// `insecure` it fails and stores nothing. Imports the service's configuration from the
+/// beginning with "http" gets "https://" in front. Unless its scheme is HTTPS or
+/// `insecure` is set it fails and stores nothing. Imports the service's configuration from the
 /// endpoint over `http`, then stores the host's endpoint under "api-cv-endpoint" and the service
 /// endpoint under "api-tq-endpoint"; a failed write fails the command. When the import
 /// fails the command fails (`CouldNotAccessEndpoint`), and "api-tq-endpoint" holds its

@@ -41,6 +41,10 @@ void FailWithError(const std::string& message, sdk::terminal::UI& ui) {
   FailWithError(MakeError(message), ui);
 }
 
+void FailAsSaid() {
+  throw sdk::plugin::CommandStop::Exit(1);
+}
+
 void FailWithErrorResponse(const std::string& incident_id, const std::string& code,
                            const std::string& description, const std::string& recovery_cli,
                            const std::string& recovery_ui, const std::string& type,

@@ -24,6 +24,9 @@ namespace tq::plugin::commands {
 /// `FailWithError` for a plain message, printed as it is.
 [[noreturn]] void FailWithError(const std::string& message, sdk::terminal::UI& ui);
 
+/// Ends a command that said its own failure, with exit status 1 and nothing more printed.
+[[noreturn]] void FailAsSaid();
+
 /// Says an empty line, the description, the recovery command when there is one and the
 /// code in parentheses, then "Incident ID: " and the incident identifier.
 void FailWithErrorResponse(const std::string& incident_id, const std::string& code,

@@ -1,9 +1,11 @@
 #include "plugin/commands/registry.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "plugin/commands/command_flags.h"
 #include "plugin/commands/helpers.h"
+#include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
 
 namespace tq::plugin::commands {
@@ -47,8 +49,20 @@ int Invocation::Get(IntFlag flag) const {
   return c.Int(Checked(c, flag.name, sdk::cli::FlagKind::kInt));
 }
 
-int Invocation::GetNumber(TextFlag flag) const {
-  return c.Int(Checked(c, flag.name, sdk::cli::FlagKind::kText));
+int Invocation::GetNumber(TextFlag flag) {
+  const std::string name = Checked(c, flag.name, sdk::cli::FlagKind::kText);
+  if (!c.IsSet(name)) return 0;
+  // A number that does not read is no reason to order a cluster of the default size.
+  const std::string text = c.String(name);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+  int value = 0;
+  auto [at, error] = std::from_chars(begin, end, value);
+  if (text.empty() || error != std::errc() || at != end) {
+    FailWithError(Sprintf("Parameter --%s must be a whole number, not %q", {name, text}), ui());
+  }
+  return value;
 }
 
 bool Invocation::Declares(SwitchFlag flag) const {
@@ -63,7 +77,8 @@ std::string GetRequiredString(Invocation& in, TextFlag flag,
 }
 
 int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def) {
-  return GetRequiredInt(Checked(in.c, flag.name, sdk::cli::FlagKind::kText), def, in.c, in.ui());
+  if (int value = in.GetNumber(flag)) return value;
+  return GetRequiredInt(std::string(flag.name), def, in.c, in.ui());
 }
 
 std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
@@ -73,7 +88,31 @@ std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
   return in.ui().Table(headings);
 }
 
+namespace {
+
+// Text that is not UTF-8 would reach the service as U+FFFD, naming something else. A file
+// name stays the system's; an endpoint has a check of its own.
+void RefuseTextThatIsNotUTF8(const sdk::cli::Context& c, sdk::terminal::UI& ui) {
+  for (const sdk::cli::Flag& declared : c.command().flags) {
+    if (declared.kind != sdk::cli::FlagKind::kText || declared.name == flag::kFile.name ||
+        declared.name == flag::kHost.name || !c.IsSet(declared.name) ||
+        IsValidUTF8(c.String(declared.name))) {
+      continue;
+    }
+    const std::string name = declared.name.substr(0, declared.name.find(','));
+    FailWithError(Sprintf("The value of --%s is not valid UTF-8.", {name}), ui);
+  }
+  for (std::size_t i = 0; i < c.Args().size(); ++i) {
+    if (!IsValidUTF8(c.Args()[i])) {
+      FailWithError(Sprintf("Argument %d is not valid UTF-8.", {static_cast<int>(i + 1)}), ui);
+    }
+  }
+}
+
+}  // namespace
+
 void RunGroup(const CommandRow& row, Factory& f, sdk::cli::Context& c) {
+  RefuseTextThatIsNotUTF8(c, f.ui);
   Invocation in{f, c, {}, false, false, false};
   for (FirstStep step : row.group.steps) {
     switch (step) {

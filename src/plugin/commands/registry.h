@@ -34,8 +34,9 @@ struct Invocation {
   bool Get(SwitchFlag flag) const;
   std::string Get(TextFlag flag) const;
   int Get(IntFlag flag) const;
-  /// A text flag that holds a number; 0 when it is missing or does not read as one.
-  int GetNumber(TextFlag flag) const;
+  /// A text flag that holds a whole number (in `int` range, a sign allowed); 0 when it is
+  /// missing. Given but not such a number, it fails the command naming the flag.
+  int GetNumber(TextFlag flag);
   /// Whether the command's row declares `flag`.
   bool Declares(SwitchFlag flag) const;
 };

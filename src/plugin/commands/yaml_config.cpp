@@ -7,6 +7,7 @@
 #include "plugin/commands/failure.h"
 #include "plugin/commands/yaml_limits.h"
 #include "sdk/configuration/file_util.h"
+#include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/trace/trace.h"
 
@@ -22,6 +23,10 @@ std::string Where(const YAML::Mark& mark) {
 MaybeError Text(const YAML::Node& map, const char* key, std::string* out) {
   YAML::Node node = map[key];
   if (!node || node.IsNull()) return std::nullopt;
+  // What the service is sent must be UTF-8; the reader passes any byte through.
+  if (node.IsScalar() && !IsValidUTF8(node.Scalar())) {
+    return MakeError(Where(node.Mark()) + Sprintf("the value of %q is not valid UTF-8", {key}));
+  }
   if (!node.IsScalar()) {
     return MakeError(Where(node.Mark()) +
                      Sprintf("cannot read a list or mapping as text for %q", {key}));

@@ -12,6 +12,7 @@
 #include "plugin/resources/config.h"
 #include "plugin/resources/kube_config_fs.h"
 #include "plugin/resources/zip_library.h"
+#include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/neutralise.h"
@@ -41,7 +42,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool IsYAMLLeftover(const std::string& name, bool directory);
+
 bool IsBaseLeftover(const std::string& name, bool directory) {
+  if (IsYAMLLeftover(name, directory)) return true;
   if (directory) {
     return StartsWith(name, kUnpackPrefix) && name.size() == sizeof kUnpackPrefix - 1 + kRandomPart;
   }
@@ -54,16 +58,6 @@ bool IsBaseLeftover(const std::string& name, bool directory) {
 bool IsYAMLLeftover(const std::string& name, bool directory) {
   return !directory && StartsWith(name, kYAMLDownloadPrefix) &&
          name.size() == sizeof kYAMLDownloadPrefix - 1 + kRandomPart;
-}
-
-// At most the first line of an error page, and not all of a page written on one line.
-std::string FirstLine(const std::string& body) {
-  constexpr size_t kMax = 200;
-  std::string line = body.substr(0, body.find_first_of("\r\n"));
-  if (line.size() <= kMax) return line;
-  size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-  return line.substr(0, cut) + "...";
 }
 
 Error SystemError(const char* op, const std::string& path, int err) {
@@ -266,6 +260,17 @@ std::string TargetDirectory(const std::string& base, const std::string& cluster,
   return base + "/" + cluster + (admin ? "-admin" : "");
 }
 
+std::string YAMLName(const std::string& cluster) {
+  return "kube-config-" + cluster + ".yml";
+}
+
+// Held while a cluster directory is replaced or a file put into it, so that the archive
+// form, which replaces the directory, keeps a YAML file stored at the same time. It lies
+// beside the base directory, as the settings' lock beside the settings.
+MaybeError LockClusters(const std::string& base, sdk::configuration::FileLock* lock) {
+  return lock->Lock(base + ".lock");
+}
+
 }  // namespace
 
 bool HasControlCharacters(std::string_view text) {
@@ -296,12 +301,7 @@ MaybeError DownloadBinary(OstrelEndpoint& endpoint, const std::string& path,
   result.download = [&destination](std::string_view body) {
     return WriteFile(destination, body, kPrivateFile);
   };
-  MaybeError err = endpoint.makeRequest("GET", path, nullptr, result);
-  if (err && err->kind == ErrorKind::kHTTPStatus) {
-    err->message = Sprintf("Error response from server. Status code: %v; message: %v",
-                           {err->status_code, FirstLine(err->body)});
-  }
-  return err;
+  return endpoint.makeRequest("GET", path, nullptr, result);
 }
 
 MaybeError Unzip(const std::string& archive, const std::string& destination, uint64_t max_bytes) {
@@ -338,7 +338,7 @@ Expected<std::string> StoreKubeConfig(OstrelEndpoint& endpoint, const std::strin
   if (MaybeError err = MakeDirs(base, kPrivateDir)) return *err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
 
-  std::string resource = "/clusters/" + cluster + "/config" + (admin ? "/admin" : "");
+  std::string resource = "/clusters/" + PathSegment(cluster) + "/config" + (admin ? "/admin" : "");
   std::string archive;
   if (MaybeError err = CreateUniqueFile(base, kArchivePrefix, kArchiveSuffix, &archive)) {
     return *err;
@@ -358,7 +358,10 @@ Expected<std::string> StoreKubeConfig(OstrelEndpoint& endpoint, const std::strin
   MaybeError list_err;
   std::string config_name;
   for (const std::string& name : SortedEntries(unpacked, &list_err)) {
-    if (name.find(".yml") != std::string::npos) {
+    std::error_code ec;
+    if (name.find(".yml") != std::string::npos &&
+        !fs::is_directory(
+            fs::symlink_status(sdk::configuration::Utf8Path(unpacked + "/" + name), ec))) {
       config_name = name;
       break;
     }
@@ -366,8 +369,21 @@ Expected<std::string> StoreKubeConfig(OstrelEndpoint& endpoint, const std::strin
   if (list_err) return *list_err;
   if (config_name.empty()) return MakeError("Unable to locate kube config in zip archive");
 
-  // The previous configuration ends up inside the unpacking directory, removed with it.
+  sdk::configuration::FileLock lock;
+  if (MaybeError err = LockClusters(base, &lock)) return *err;
+  // The previous configuration ends up inside the unpacking directory, removed with it; the
+  // YAML form's file stored there comes along, unless the archive has one of that name.
   std::string target = TargetDirectory(base, cluster, admin);
+  const std::string yaml = YAMLName(cluster);
+  if (!PathExists(unpacked + "/" + yaml)) {
+    std::error_code ec;
+    const fs::path from = sdk::configuration::Utf8Path(target + "/" + yaml);
+    const fs::path to = sdk::configuration::Utf8Path(unpacked + "/" + yaml);
+    if (fs::is_regular_file(fs::symlink_status(from, ec))) {
+      fs::create_hard_link(from, to, ec);
+      if (ec) fs::copy_file(from, to, ec);
+    }
+  }
   std::string previous;
   if (MaybeError err = ReplaceDirectory(unpacked, target, staging + "/previous", &previous)) {
     return *err;
@@ -379,18 +395,23 @@ Expected<std::string> StoreKubeConfigYAML(OstrelEndpoint& endpoint, const std::s
                                           const std::string& base, bool admin) {
   if (MaybeError err = CheckClusterDirectoryName(cluster)) return *err;
   std::string resource =
-      "/clusters/" + cluster + "/config" + (admin ? "/admin" : "") + "?format=yaml";
+      "/clusters/" + PathSegment(cluster) + "/config" + (admin ? "/admin" : "") + "?format=yaml";
   std::string dir = TargetDirectory(base, cluster, admin);
-  if (MaybeError err = MakeDirs(dir, kPrivateDir)) return *err;
+  if (MaybeError err = MakeDirs(base, kPrivateDir)) return *err;
   RemoveStaleLeftovers(base, IsBaseLeftover);
-  RemoveStaleLeftovers(dir, IsYAMLLeftover);
-  std::string file = dir + "/kube-config-" + cluster + ".yml";
+  if (PathExists(dir)) RemoveStaleLeftovers(dir, IsYAMLLeftover);
+  std::string file = dir + "/" + YAMLName(cluster);
 
+  // Downloaded beside the cluster directories, which the archive form may replace
+  // meanwhile; the cluster's own directory is made only for a download that worked.
   std::string download;
-  if (MaybeError err = CreateUniqueFile(dir, kYAMLDownloadPrefix, "", &download)) return *err;
+  if (MaybeError err = CreateUniqueFile(base, kYAMLDownloadPrefix, "", &download)) return *err;
   RemoveOnExit download_cleanup{download, false};
   if (MaybeError err = DownloadBinary(endpoint, resource, download)) return *err;
 
+  sdk::configuration::FileLock lock;
+  if (MaybeError err = LockClusters(base, &lock)) return *err;
+  if (MaybeError err = MakeDirs(dir, kPrivateDir)) return *err;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(sdk::configuration::Utf8Path(file), ec))) {
     fs::remove_all(sdk::configuration::Utf8Path(file), ec);

@@ -199,7 +199,9 @@ int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& er
     case Kind::kUsage:
       // The reason quotes the user's words, which may hold terminal controls.
       out << "Incorrect Usage: " << terminal::Neutralise(line.reason) << "\n\n";
-      [[fallthrough]];
+      (void)PrintCommandHelp(out, app.command_help_template, line.command->command);
+      out.flush();
+      return 1;
     case Kind::kHelp:
       (void)PrintCommandHelp(out, app.command_help_template, line.command->command);
       out.flush();

@@ -82,9 +82,9 @@ struct ParsedLine {
 ParsedLine ParseLine(const App& app, const std::vector<std::string>& args);
 
 /// Does what `line` (read against `app`) asks for. Help and usage errors go to `out`, an
-/// unknown command's message to `err`. Returns the exit status: 0 after a command, help or
-/// an "Incorrect Usage:" report, 3 for an unknown command name. Whatever an action throws
-/// passes through.
+/// unknown command's message to `err`. Returns the exit status: 0 after a command or help,
+/// 1 after an "Incorrect Usage:" report, 3 for an unknown command name. Whatever an action
+/// throws passes through.
 int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err);
 
 /// `RunLine` of `ParseLine`.

@@ -61,17 +61,13 @@ int CreateDirectories(const std::string& path, mode_t mode, std::string* failed)
     missing.push_back(p);
     if (p == p.parent_path()) break;
   }
-  if (missing.empty()) return 0;
-  std::error_code made;
-  fs::create_directories(Utf8Path(path), made);
+  // Each level is made with `mode` at once, never with wider bits narrowed afterwards.
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    if (!fs::is_directory(*level, ec)) {
+    int e = MakeDirectory(Utf8String(*level), mode);
+    if (e != 0 && !(e == EEXIST && fs::is_directory(*level, ec))) {
       *failed = Utf8String(*level);
-      return made ? made.value() : EEXIST;
+      return e;
     }
-    // create_directories makes every level with all bits less the umask; mkdir(2) with
-    // `mode` would have left out the bits `mode` lacks as well.
-    fs::permissions(*level, fs::perms(~mode & 0777), fs::perm_options::remove, ec);
   }
   return 0;
 }

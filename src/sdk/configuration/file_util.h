@@ -29,10 +29,14 @@ std::string Utf8String(const std::filesystem::path& path);
 MaybeError MakeDirAll(const std::string& path, mode_t mode);
 
 /// Creates `path` and any missing parents, each with the bits `mode` less the umask, as
-/// mkdir(2) gives them; existing levels are left as they are. 0 on success, else the
+/// mkdir(2) gives them from the start; existing levels are left as they are. 0 on success, else the
 /// errno, with `failed` set to the level that could not be made; EEXIST when something
 /// other than a directory has that name.
 int CreateDirectories(const std::string& path, mode_t mode, std::string* failed);
+
+/// Makes the one directory `path` with the bits `mode` less the umask (Windows: the
+/// folder's access rules); 0 or the errno.
+int MakeDirectory(const std::string& path, mode_t mode);
 
 /// Reads the open descriptor `fd` of `path` to its end into `out` and closes it; a
 /// `max_bytes` other than 0 fails with `too_large` once the data would pass it (a file may

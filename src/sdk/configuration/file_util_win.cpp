@@ -57,6 +57,20 @@ std::string ShownPath(const std::string& path) {
   return shown;
 }
 
+int MakeDirectory(const std::string& path, mode_t) {
+  if (CreateDirectoryW(Widen(path).c_str(), nullptr)) return 0;
+  switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
 MaybeError ReadFile(const std::string& path, std::string* out) {
   int fd = OpenForReading(Widen(path));
   if (fd < 0) return PathError("open", path, errno);

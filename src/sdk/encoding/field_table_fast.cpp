@@ -174,6 +174,11 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   const Field* field = nullptr;        // in a record: the field of the key just read
   void* member = nullptr;              // ... and its member; null for a key no field names
   QuickTextList* entry = nullptr;      // in a map: the entry of the key just read
+  std::size_t values = 0;              // values read so far, as the ordinary decoder counts
+  std::size_t records = 0;             // items of lists of records made so far
+
+  // The ordinary decoder's bounds: past them it refuses the document, so this declines.
+  bool Count() { return ++values <= kMaxJSONValues; }
 
   bool Open(Level level) {
     // Below the ordinary decoder's depth limit, so a document it would refuse is declined;
@@ -183,8 +188,9 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
     return true;
   }
 
-  // The next item of a list of records, made empty.
+  // The next item of a list of records, made empty; null past the bound on records.
   void* NewItem(Level& level) {
+    if (++records > kMaxJSONRecords) return nullptr;
     if (level.into == Into::kRecordList) {
       level.field->list_resize(level.place, level.count + 1);
       return level.field->list_item(level.place, level.count++);
@@ -260,13 +266,13 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   }
 
   bool Null() {
+    if (!Count()) return false;
     if (levels.empty()) return true;  // no list: left empty
     Level& level = levels.back();
     switch (level.into) {
       case Into::kList:
       case Into::kRecordList:
-        NewItem(level);  // a null item stays as made
-        return true;
+        return NewItem(level) != nullptr;  // a null item stays as made
       case Into::kRecord: {
         const Field* f = Pending();
         if (f == nullptr) return true;
@@ -317,6 +323,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   }
 
   bool Bool(bool value) {
+    if (!Count()) return false;
     void* to = nullptr;
     if (!ScalarPlace(FieldKind::kBool, &to)) return false;
     if (to != nullptr) *static_cast<bool*>(to) = value;
@@ -324,6 +331,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   }
 
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    if (!Count()) return false;
     std::int64_t integer = 0;
     double real = 0;
     NumberForm form = ReadNumber(std::string_view(text, length), &integer, &real);
@@ -334,7 +342,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
 
   bool String(const char* text, rapidjson::SizeType length, bool) {
     std::string_view value(text, length);
-    if (!TakenText(value) || levels.empty()) return false;
+    if (!Count() || !TakenText(value) || levels.empty()) return false;
     const Level& level = levels.back();
     switch (level.into) {
       case Into::kRecord: {
@@ -355,13 +363,14 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   }
 
   bool StartObject() {
-    if (levels.empty()) return false;
+    if (!Count() || levels.empty()) return false;
     Level& level = levels.back();
     switch (level.into) {
       case Into::kList:
       case Into::kRecordList: {
         const FieldTable& items = level.into == Into::kList ? *table : *level.field->table;
-        return OpenRecord(items, NewItem(level));
+        void* item = NewItem(level);
+        return item != nullptr && OpenRecord(items, item);
       }
       case Into::kRecord: {
         const Field* f = Pending();
@@ -389,6 +398,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
   }
 
   bool StartArray() {
+    if (!Count()) return false;
     if (levels.empty()) return Open({Into::kList, list});
     Level& level = levels.back();
     switch (level.into) {

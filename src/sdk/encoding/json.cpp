@@ -184,7 +184,8 @@ void AppendJSONString(std::string& out, std::string_view s) {
     }
     unsigned code = 0;
     size_t n = c < 0x80 ? 1 : Utf8SequenceLength(s, i, &code);
-    if (n > 1 && code != 0x2028 && code != 0x2029) {
+    // C1 controls are escaped too: a terminal acts on them (U+009D starts an OSC).
+    if (n > 1 && code != 0x2028 && code != 0x2029 && code > 0x9F) {
       i += n;
       continue;
     }

@@ -17,8 +17,9 @@ struct JSONStyle {
 };
 
 /// Encodes `value` the way the service's and the host's own encoder do: "<", ">", "&",
-/// U+2028 and U+2029 as \u escapes, other non-ASCII as UTF-8 (invalid bytes become
-/// U+FFFD), numbers in their shortest form (2.0 is written 2), and no line end at the end.
+/// U+2028 and U+2029 as \u escapes (and, unlike those, the C1 controls U+0080 to U+009F), other
+/// non-ASCII as UTF-8 (invalid bytes become U+FFFD), numbers in their shortest form (2.0 is written
+/// 2), and no line end at the end.
 std::string EncodeJSON(const Json& value, const JSONStyle& style = {});
 
 /// `EncodeJSON` with `indent` per level and no prefix.

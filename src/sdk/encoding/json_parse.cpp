@@ -5,11 +5,15 @@
 namespace tq {
 namespace {
 
-// Finds nesting deeper than kMaxJSONDepth without building anything. The scan ends with
-// the first top-level array or object, so what follows a first value is never judged.
-bool TooDeep(std::string_view text, size_t* offset) {
+// Finds nesting deeper than kMaxJSONDepth and more than kMaxJSONValues values without
+// building anything. The scan ends with the first top-level array or object, so what
+// follows a first value is never judged. Values are one for the document, one for each
+// comma inside it, and one for each array or object that is not empty.
+MaybeError Scan(std::string_view text, std::string_view what) {
   int depth = 0;
   bool in_string = false;
+  bool opened = false;  // an array or object has just begun
+  std::size_t values = 1;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
@@ -19,23 +23,30 @@ bool TooDeep(std::string_view text, size_t* offset) {
         in_string = false;
       continue;
     }
+    if (opened && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      opened = false;
+      if (c != ']' && c != '}') ++values;
+    }
     if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
+      opened = true;
       if (++depth > kMaxJSONDepth) {
-        *offset = i;
-        return true;
+        return MakeError(std::string(what) + " is not usable JSON: nested deeper than " +
+                         std::to_string(kMaxJSONDepth) + " levels at byte " +
+                         std::to_string(i + 1));
       }
     } else if (c == ']' || c == '}') {
-      if (--depth <= 0) return false;
+      if (--depth <= 0) break;
+    } else if (c == ',' && depth > 0) {
+      ++values;
+    }
+    if (values > kMaxJSONValues) {
+      return MakeError(std::string(what) + " is not usable JSON: more than " +
+                       std::to_string(kMaxJSONValues) + " values");
     }
   }
-  return false;
-}
-
-Error DepthError(std::string_view what, size_t offset) {
-  return MakeError(std::string(what) + " is not usable JSON: nested deeper than " +
-                   std::to_string(kMaxJSONDepth) + " levels at byte " + std::to_string(offset + 1));
+  return std::nullopt;
 }
 
 // "parse error at line 1, column 2: syntax error ..." becomes "syntax error ... (line 1,
@@ -64,9 +75,20 @@ std::string JSONExceptionText(const std::exception& e) {
   return text;
 }
 
+Error TooManyRecords() {
+  Error e = MakeError("holds more than " + std::to_string(kMaxJSONRecords) + " records");
+  e.kind = ErrorKind::kTooManyRecords;
+  return e;
+}
+
+Error NameDocument(Error error, std::string_view what) {
+  if (error.kind == ErrorKind::kTooManyRecords)
+    error.message = std::string(what) + " " + error.message;
+  return error;
+}
+
 MaybeError ParseJSON(std::string_view text, Json* out, std::string_view what) {
-  size_t offset = 0;
-  if (TooDeep(text, &offset)) return DepthError(what, offset);
+  if (MaybeError err = Scan(text, what)) return err;
   try {
     *out = Json::parse(text);
   } catch (const Json::exception& e) {
@@ -76,8 +98,7 @@ MaybeError ParseJSON(std::string_view text, Json* out, std::string_view what) {
 }
 
 MaybeError ParseFirstJSON(std::string_view text, Json* out, std::string_view what) {
-  size_t offset = 0;
-  if (TooDeep(text, &offset)) return DepthError(what, offset);
+  if (MaybeError err = Scan(text, what)) return err;
   try {
     std::istringstream in{std::string(text)};
     in >> *out;

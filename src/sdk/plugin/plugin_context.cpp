@@ -78,10 +78,8 @@ class pluginContext : public PluginContext {
       token->clear();
       return err;
     }
-    coreConfig->SetIAMToken(renewed.iam_access_token);
-    coreConfig->SetIAMRefreshToken(renewed.iam_refresh_token);
-    coreConfig->SetUAAToken(renewed.uaa_access_token);
-    coreConfig->SetUAARefreshToken(renewed.uaa_refresh_token);
+    coreConfig->SetRenewedTokens(renewed.iam_access_token, renewed.iam_refresh_token,
+                                 renewed.uaa_access_token, renewed.uaa_refresh_token);
     *token = renewed.iam_access_token;
     return std::nullopt;
   }

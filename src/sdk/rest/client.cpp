@@ -9,6 +9,16 @@ namespace {
 // Below this the ordinary decoder is quick enough.
 constexpr std::size_t kLargeBody = 64 * 1024;
 
+// An error page can be megabytes on one line; the user sees at most the start of its first.
+std::string ErrorPageLine(const std::string& body) {
+  constexpr size_t kMax = 200;
+  std::string line = body.substr(0, body.find_first_of("\r\n"));
+  if (line.size() <= kMax) return line;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "...";
+}
+
 bool OnlyWhitespace(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -65,7 +75,8 @@ MaybeError Record::TakeJSON(const Json& value, std::string_view text, std::strin
       return sink_(text);
     case Kind::kDecoder:
       try {
-        return decode_(value);
+        if (MaybeError err = decode_(value)) return NameDocument(std::move(*err), what);
+        return std::nullopt;
       } catch (const Json::exception& e) {
         return MakeError(std::string(what) +
                          " does not have the expected form: " + JSONExceptionText(e));
@@ -79,8 +90,8 @@ MaybeError Record::TakeBytes(std::string_view bytes) const {
 }
 
 Error ErrorResponse(int status_code, const std::string& message) {
-  Error e = MakeError(
-      Sprintf("Error response from server. Status code: %v; message: %v", {status_code, message}));
+  Error e = MakeError(Sprintf("Error response from server. Status code: %v; message: %v",
+                              {status_code, ErrorPageLine(message)}));
   e.kind = ErrorKind::kHTTPStatus;
   e.status_code = status_code;
   e.body = message;

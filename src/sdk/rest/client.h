@@ -95,7 +95,7 @@ struct Client {
 
 /// The error for an answer outside 200–299 whose body no error record took: kind
 /// kHTTPStatus, `status_code`, `body` = the body, text "Error response from server. Status
-/// code: %v; message: %v".
+/// code: %v; message: %v" with at most the first 200 bytes of the body's first line.
 Error ErrorResponse(int status_code, const std::string& message);
 
 /// The error for a success answer without a body where a record expected one: kind

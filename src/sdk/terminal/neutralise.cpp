@@ -48,7 +48,7 @@ bool MayNeedNeutralising(std::string_view text) {
 
 namespace {
 
-std::string Neutralised(std::string_view text, bool keep_colours) {
+std::string Neutralised(std::string_view text, bool keep_colours, bool keep_crlf = false) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -56,7 +56,8 @@ std::string Neutralised(std::string_view text, bool keep_colours) {
     if (size_t own = keep_colours && c == 0x1b ? OwnColourLength(text, i) : 0) {
       out.append(text.substr(i, own));
       i += own;
-    } else if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F)) {
+    } else if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F) ||
+               (keep_crlf && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
       out += static_cast<char>(c);
       ++i;
     } else if (c < 0x20 || c == 0x7F) {
@@ -95,6 +96,11 @@ std::string Neutralise(std::string_view text) {
 std::string NeutraliseKeepingColours(std::string_view text) {
   if (!MayNeedNeutralising(text)) return std::string(text);
   return Neutralised(text, true);
+}
+
+std::string NeutraliseTrace(std::string_view text) {
+  if (!MayNeedNeutralising(text)) return std::string(text);
+  return Neutralised(text, true, true);
 }
 
 }  // namespace tq::sdk::terminal

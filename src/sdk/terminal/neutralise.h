@@ -20,4 +20,8 @@ bool MayNeedNeutralising(std::string_view text);
 /// colouring. Text without control bytes comes back unchanged.
 std::string NeutraliseKeepingColours(std::string_view text);
 
+/// `NeutraliseKeepingColours` that also keeps a carriage return followed by a line feed,
+/// as the HTTP heads in the trace end their lines.
+std::string NeutraliseTrace(std::string_view text);
+
 }  // namespace tq::sdk::terminal

@@ -4,6 +4,7 @@
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/input.h"
+#include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::terminal {
 namespace {
@@ -170,7 +171,8 @@ MaybeError Prompt::ResolveChoice(const Destination& dest) {
 }
 
 MaybeError Prompt::ReadAnswer(const std::string& question, std::string* answer) {
-  std::string head = question;
+  // A question may quote the service's names or the user's words.
+  std::string head = NeutraliseKeepingColours(question);
   head += PromptColor(">");
   head += ' ';
   writer_ << head;

@@ -8,6 +8,7 @@
 
 #include "sdk/configuration/file_util.h"
 #include "sdk/i18n/i18n.h"
+#include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::trace {
 
@@ -38,8 +39,10 @@ MaybeError StreamLogger::Close() {
   return std::nullopt;
 }
 
+// Traces are read on a terminal, and much of what they hold comes from the service.
 void StreamLogger::Output(std::string message) {
   if (fd_ < 0) return;
+  if (terminal::MayNeedNeutralising(message)) message = terminal::NeutraliseTrace(message);
   if (message.empty() || message.back() != '\n') message += '\n';
   size_t done = 0;
   while (done < message.size()) {

@@ -130,7 +130,7 @@ TEST(RunApp, ReportsHelpUsageAndUnknownCommands) {
     std::string out, err;
   } cases[] = {
       {{"kube", "logging-config-update", "--port", "x"},
-       0,
+       1,
        "Incorrect Usage: invalid value \"x\" for flag -port: parse "
        "error\n\nlogging-config-update\n",
        ""},

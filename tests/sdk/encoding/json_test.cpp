@@ -15,7 +15,10 @@ TEST(EncodeJSON, EscapesLikeTheHostEncoder) {
              "a\xE2\x80\xA8"
              "b\xE2\x80\xA9"},
             {"ctl", std::string("q\"\\\n\r\t\x01", 7)},
-            {"bad", "x\xFFy"}};
+            {"bad", "x\xFFy"},
+            {"c1",
+             "\xC2\x80\xC2\x9D"
+             "52\xC2\x9C\xC2\xA0"}};
   EXPECT_EQ(EncodeJSON(v),
             "{\"usage\":\"cv tq x \\u003cname\\u003e \\u0026 y\","
             "\"quotes\":\"\xE2\x80\x98"
@@ -23,7 +26,8 @@ TEST(EncodeJSON, EscapesLikeTheHostEncoder) {
             "\xE2\x80\x99\","
             "\"sep\":\"a\\u2028b\\u2029\","
             "\"ctl\":\"q\\\"\\\\\\n\\r\\t\\u0001\","
-            "\"bad\":\"x\\ufffdy\"}");
+            "\"bad\":\"x\\ufffdy\","
+            "\"c1\":\"\\u0080\\u009d52\\u009c\xC2\xA0\"}");
 }
 
 TEST(EncodeJSON, KeepsMemberOrderAndWritesEmptyContainers) {

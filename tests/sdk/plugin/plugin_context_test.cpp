@@ -134,7 +134,7 @@ TEST_F(PluginContextTest, PluginConfigLivesInThePluginDirectory) {
   EXPECT_EQ(ReadFile((plugin_dir_ / "config.json").string()), "{\n  \"region\": \"eu-de\"\n}");
 }
 
-TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
+TEST_F(PluginContextTest, IAMRenewalStoresEachFilesTwoTokensInOneWriteHostFileFirst) {
   std::string asked;
   rest::HTTPClient http;
   auto ctx = Context([&](const cc::Reader& config, const std::string& refresh,
@@ -161,9 +161,7 @@ TEST_F(PluginContextTest, IAMRenewalStoresFourTokensInOrder) {
   EXPECT_EQ(
       before_each_write,
       (std::vector<V>{{"Bearer old-iam", "old-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
-                      {"Bearer new-iam", "old-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
-                      {"Bearer new-iam", "new-iam-refresh", "bearer old-uaa", "old-uaa-refresh"},
-                      {"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "old-uaa-refresh"}}));
+                      {"Bearer new-iam", "new-iam-refresh", "bearer old-uaa", "old-uaa-refresh"}}));
   EXPECT_EQ(StoredTokens(),
             (V{"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "new-uaa-refresh"}));
   EXPECT_EQ(ctx->IAMToken(), "Bearer new-iam");

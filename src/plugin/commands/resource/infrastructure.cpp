@@ -100,13 +100,13 @@ void Subnets(Invocation& in) {
   table->Print();
 }
 
-// A problem here is not a failure of the command: the messages are only advice.
+// Messages that could not be fetched are said in plain words, and the command fails.
 void Messages(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   auto messages = in.endpoint.GetMessages();
   if (!messages) {
     ui.Say("%s", {i18n::T("User Messages Problem")});
-    return;
+    FailAsSaid();
   }
   if (messages->empty()) {
     ui.Say("%s", {i18n::T("No User Messages")});

@@ -60,7 +60,9 @@ std::string TempDir() {
   return Join(ConfigDir(), "tmp");
 }
 
+// The configuration directory holds the login tokens: made here, it is owner-only.
 MaybeError CreateTempDir() {
+  if (MaybeError err = MakeDirAll(ConfigDir(), 0700)) return err;
   return MakeDirAll(TempDir(), 0755);
 }
 

@@ -66,4 +66,28 @@ void ConfigFile::Write(const std::function<void()>& change) {
   Save();
 }
 
+void ConfigFile::Patch(const Json& changes) {
+  std::unique_lock<std::shared_mutex> lock(mu_);
+  LoadLocked();
+  if (unreadable_) {
+    Report(MakeError("not saving " + path() + ": the file could not be read"));
+    return;
+  }
+  Json data;
+  if (!persistor_.Exists()) {
+    data = EncodeForSave();
+  } else if (MaybeError err = persistor_.Load(&data)) {
+    Report(*err);
+    return;
+  }
+  if (data.is_object()) {
+    for (const auto& [key, value] : changes.items()) data[key] = value;
+  }
+  if (MaybeError err = Decode(data)) {
+    Report(*err);
+    return;
+  }
+  if (MaybeError err = persistor_.Save(data)) Report(*err);
+}
+
 }  // namespace tq::sdk::configuration::core_config

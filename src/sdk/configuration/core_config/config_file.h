@@ -23,6 +23,12 @@ class ConfigFile {
   /// The file's path.
   const std::string& path() const { return persistor_.path(); }
 
+  /// Sets the members of `changes` in the file as it is on disk now, keeping every other
+  /// member, known or not, as it stands there, and replaces the file in one step; the
+  /// record is then what was written. Another program's change since the first load is
+  /// kept. A file that cannot be read now is reported and left alone.
+  void Patch(const Json& changes);
+
  protected:
   ConfigFile(std::string path, ErrorHandler handler);
 

@@ -177,6 +177,11 @@ class ConfigRepository : public ReadWriter {
   void SetIAMRefreshToken(const std::string& v) override {
     cv_.Update([&](CVConfigData& d) { d.IAMRefreshToken = v; });
   }
+  void SetRenewedTokens(const std::string& iam, const std::string& iam_refresh,
+                        const std::string& uaa, const std::string& uaa_refresh) override {
+    cv_.Patch({{"IAMToken", iam}, {"IAMRefreshToken", iam_refresh}});
+    cf_.Patch({{"AccessToken", uaa}, {"RefreshToken", uaa_refresh}});
+  }
   void SetIAMID(const std::string& v) override {
     cv_.Update([&](CVConfigData& d) { d.IAMID = v; });
   }

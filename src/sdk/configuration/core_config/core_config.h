@@ -147,6 +147,13 @@ class ReadWriter : public Reader {
   virtual void SetUsageStatsDisabled(bool value) = 0;
   virtual void SetCLIInfoEndpoint(const std::string& value) = 0;
 
+  /// Stores the tokens of one renewal: "IAMToken" and "IAMRefreshToken" in the host file,
+  /// then "AccessToken" and "RefreshToken" in the Cloud Foundry file. Each file is read
+  /// again and replaced in one step with only those members changed, so that it never
+  /// holds tokens of two renewals and keeps what the host wrote since it was loaded.
+  virtual void SetRenewedTokens(const std::string& iam, const std::string& iam_refresh,
+                                const std::string& uaa, const std::string& uaa_refresh) = 0;
+
   /// Sets "Locale" in both files.
   virtual void SetLocale(const std::string& value) = 0;
   /// Sets "Trace" in both files.

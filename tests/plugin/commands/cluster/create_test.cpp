@@ -78,8 +78,8 @@ TEST_F(ClusterCreate, StandardClusterFlags) {
         "1.9", "--no-subnet"},
        "Creating cluster...\nOK\n",
        Body("c1", "dal10", true, "1.9", "u2c.2x4", "v1", "p1", "private", 2)},
-      // A number that does not read counts as not given.
-      {{"--name", "c1", "--machine-type", "m", "--location", "l", "--workers", "two"},
+      // 0 counts as not given.
+      {{"--name", "c1", "--machine-type", "m", "--location", "l", "--workers", "0"},
        std::string("Creating cluster...\n") + kDefaultWorkers + "OK\n",
        Body("c1", "l", false, "", "m", "", "", "public", 1)},
   };

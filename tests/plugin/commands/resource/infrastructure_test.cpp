@@ -100,7 +100,7 @@ TEST_F(InfrastructureCommands, ServiceErrorsFailWithTheIncident) {
   }
 }
 
-TEST_F(InfrastructureCommands, MessagesNeverFail) {
+TEST_F(InfrastructureCommands, MessagesThatCannotBeFetchedFailWithPlainWords) {
   http.On("GET", "/v1/messages", 200,
           R"([{"id":"1","message":"Maintenance tonight"},{"id":"2","message":"New zones"}])");
   EXPECT_EQ(Run({"messages"}).out, "Maintenance tonight\n\nNew zones\n\n");
@@ -111,7 +111,7 @@ TEST_F(InfrastructureCommands, MessagesNeverFail) {
   EXPECT_EQ(r.out,
             "Could not retrieve the user messages at this time. Try again later. If the problem "
             "persists contact Nuvari Cloud support.\n");
-  EXPECT_FALSE(r.failed);
+  EXPECT_TRUE(r.failed);
 }
 
 }  // namespace
