@@ -3,7 +3,9 @@
 # (tessaro-VERSION-linux-ARCH.tar.gz, tessaro-VERSION-windows-amd64.zip) and Debian packages
 # (tessaro_VERSION_ARCH.deb) are in DIR. listing.json is the plug-in repository's listing with this release as its one entry:
 # "version" and "updated" (RFC 3339; SOURCE_DATE_EPOCH when set, else now) are what the
-# plug-in reads, "files" names each file with its platform and SHA-256 sum.
+# plug-in reads, "files" names each file with its kind ("archive": a tarball or zip to unpack,
+# "package": a Debian package), its platform and its SHA-256 sum, so that a kind and a
+# platform together name one file.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 DIR VERSION" >&2
@@ -30,12 +32,12 @@ updated=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" +%Y-%m-%dT%H:%M:%SZ)
   separator=""
   while read -r sum name; do
     case $name in
-      *.tar.gz) platform=${name#"tessaro-$version-"}; platform=${platform%.tar.gz} ;;
-      *.zip) platform=${name#"tessaro-$version-"}; platform=${platform%.zip} ;;
-      *.deb) platform=${name#"tessaro_${version}_"}; platform=linux-${platform%.deb} ;;
+      *.tar.gz) kind=archive platform=${name#"tessaro-$version-"} platform=${platform%.tar.gz} ;;
+      *.zip) kind=archive platform=${name#"tessaro-$version-"} platform=${platform%.zip} ;;
+      *.deb) kind=package platform=${name#"tessaro_${version}_"} platform=linux-${platform%.deb} ;;
     esac
-    printf '%s\n      {"platform": "%s", "name": "%s", "sha256": "%s"}' \
-      "$separator" "$platform" "$name" "$sum"
+    printf '%s\n      {"kind": "%s", "platform": "%s", "name": "%s", "sha256": "%s"}' \
+      "$separator" "$kind" "$platform" "$name" "$sum"
     separator=","
   done <SHA256SUMS
   printf '\n    ]\n  }\n]\n'

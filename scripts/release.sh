@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the release of one build number into dist/: for linux-amd64 and linux-arm64 (cross
-# built) an archive with the executable, README.md and LICENSE and a Debian package, for
-# windows-amd64 (cross built with MinGW) a zip of the same three files, then SHA256SUMS and
-# the repository listing entry listing.json (scripts/release-listing.sh). Each platform
-# builds afresh in its own directory (build-release-PLATFORM), tests off, so ./build and
-# ./build-windows are left alone (the Windows build reuses the dependencies built there).
+# built) an archive with the executable, its manual page tessaro.1, README.md and LICENSE,
+# and a Debian package; for windows-amd64 (cross built with MinGW) a zip of the executable,
+# README.md and LICENSE; then SHA256SUMS and the repository listing entry listing.json
+# (scripts/release-listing.sh). Each platform builds afresh in its own directory
+# (build-release-PLATFORM), tests off, so ./build and ./build-windows are left alone (the
+# Windows build reuses the dependencies built there).
+# Every archive and package is made a second time in another directory under another umask
+# and must come out the same, byte for byte; lintian, installed when missing, must find no
+# error or warning in the packages.
 # Usage: scripts/release.sh [BUILD_NUMBER] (default: the PluginBuildNumber default of
 # CMakeLists.txt).
 set -euo pipefail
@@ -23,7 +27,7 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
 fi
 
 bash scripts/setup-arm64.sh
-bash scripts/setup.sh zip
+bash scripts/setup.sh zip lintian
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # With ccache, objects compiled file by file are shared from one release build to the next.
@@ -31,8 +35,56 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_UNITY_BUILD=OFF)
 fi
-# Archives the same from the same commit: file times, owners and order fixed.
+# Archives the same from the same commit: file times, owners, modes and order fixed.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+
+# Gives the tree DIR the modes any umask would (0755 directories and the listed executables,
+# 0644 files) and the commit's time.
+settle() {
+  local dir=$1
+  shift
+  find "$dir" -type d -exec chmod 0755 {} + -o -type f -exec chmod 0644 {} +
+  local f
+  for f in "$@"; do chmod 0755 "$dir/$f"; done
+  find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# The archive and the package of the Linux build in DIR, made in WORK and moved to DEST.
+package_linux() {
+  local dir=$1 arch=$2 work=$3 dest=$4
+  local name=tessaro-$version-linux-$arch
+  rm -rf "$work"
+  mkdir -p "$work/$name"
+  # Shipped without the symbol table (a sixth smaller); ./build keeps it for debugging.
+  cmake --install "$dir" --strip --prefix "$work/stage" >/dev/null
+  cp "$work/stage/bin/tessaro" "$dir/tessaro.1" README.md LICENSE "$work/$name/"
+  settle "$work/$name" tessaro
+  tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+    -cf - "$name" | gzip -n >"$dest/$name.tar.gz"
+  (cd "$dir" && cpack -G DEB -B "$work/package" >/dev/null)
+  mv "$work/package/tessaro_${version}_$arch.deb" "$dest/"
+}
+
+# The zip of the Windows build in DIR, made in WORK and moved to DEST.
+package_windows() {
+  local dir=$1 work=$2 dest=$3
+  local name=tessaro-$version-windows-amd64
+  rm -rf "$work"
+  mkdir -p "$work/$name"
+  x86_64-w64-mingw32-strip -o "$work/$name/tessaro.exe" "$dir/tessaro.exe"
+  cp README.md LICENSE "$work/$name/"
+  settle "$work/$name" tessaro.exe
+  # Names listed in order and times in UTC, so the same commit gives the same zip.
+  (cd "$work" && TZ=UTC zip -X -q "$dest/$name.zip" "$name/" "$name/LICENSE" "$name/README.md" \
+    "$name/tessaro.exe")
+}
+
+# Another umask than this shell's, for the second making of every file.
+other_umask=0077
+[ "$(umask)" = 0077 ] && other_umask=0002
+check=$(mktemp -d)
+trap 'rm -rf "$check"' EXIT
+mkdir "$check/dist"
 
 rm -rf dist
 mkdir dist
@@ -44,35 +96,34 @@ for arch in amd64 arm64; do
   cmake -S . -B "$dir" "${generator[@]}" "${toolchain[@]}" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF \
     -DPluginBuildNumber="$build_number" >/dev/null
-  cmake --build "$dir" --parallel "$jobs" --target tessaro
+  cmake --build "$dir" --parallel "$jobs"
   if [ -f scripts/check-glibc.sh ]; then
     objdump=objdump
     [ "$arch" = arm64 ] && objdump=aarch64-linux-gnu-objdump
     OBJDUMP=$objdump bash scripts/check-glibc.sh "$dir/tessaro" 2.28
   fi
-
-  name=tessaro-$version-linux-$arch
-  mkdir -p "$dir/$name"
-  # Shipped without the symbol table (a sixth smaller); ./build keeps it for debugging.
-  cmake --install "$dir" --strip --prefix "$dir/stage" >/dev/null
-  cp "$dir/stage/bin/tessaro" README.md LICENSE "$dir/$name/"
-  tar -C "$dir" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-    -cf - "$name" | gzip -n >"dist/$name.tar.gz"
-  (cd "$dir" && cpack -G DEB -B package >/dev/null)
-  mv "$dir/package/tessaro_${version}_$arch.deb" dist/
+  package_linux "$dir" "$arch" "$PWD/$dir/release" "$PWD/dist"
+  (umask "$other_umask" && package_linux "$dir" "$arch" "$check/$arch" "$check/dist")
 done
 
 dir=build-release-windows
 rm -rf "$dir"
 TQ_WINDOWS_BUILD_DIR="$PWD/$dir" TQ_HOST_TOOLS_DIR="$PWD/build-release-amd64" bash scripts/build-windows.sh -DPluginBuildNumber="$build_number"
-name=tessaro-$version-windows-amd64
-mkdir -p "$dir/$name"
-x86_64-w64-mingw32-strip -o "$dir/$name/tessaro.exe" "$dir/tessaro.exe"
-cp README.md LICENSE "$dir/$name/"
-touch -d "@$SOURCE_DATE_EPOCH" "$dir/$name" "$dir/$name"/*
-# Names listed in order and times in UTC, so the same commit gives the same zip.
-(cd "$dir" && TZ=UTC zip -X -q "../dist/$name.zip" "$name/" "$name/LICENSE" "$name/README.md" \
-  "$name/tessaro.exe")
+package_windows "$dir" "$PWD/$dir/release" "$PWD/dist"
+(umask "$other_umask" && package_windows "$dir" "$check/windows" "$check/dist")
+
+for f in "$check"/dist/*; do
+  if ! cmp -s "$f" "dist/${f##*/}"; then
+    echo "$0: ${f##*/} differs when made under umask $other_umask in $check" >&2
+    exit 1
+  fi
+done
+echo "The archives and packages came out the same under umask $other_umask in another directory"
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning dist/*.deb
+  echo "lintian: no error or warning in the packages"
+fi
 
 bash scripts/release-listing.sh dist "$version"
 ls -l dist

@@ -68,16 +68,21 @@ TEST_F(Release, TheListingNamesEachFileWithItsSum) {
             "tessaro_0.1.402_amd64.deb: OK\ntessaro_0.1.402_arm64.deb: OK\n");
   EXPECT_EQ(r.exit_status, 0);
 
-  // The sums of the listing are those of SHA256SUMS, which sha256sum has just checked.
+  // The sums of the listing are those of SHA256SUMS, which sha256sum has just checked; a
+  // kind and a platform together name one file.
   std::istringstream sums(ReadFile(dist_ + "/SHA256SUMS"));
-  std::vector<std::string> platforms = {"linux-amd64", "linux-arm64", "windows-amd64",
-                                        "linux-amd64", "linux-arm64"};
+  const std::vector<std::pair<std::string, std::string>> kinds = {{"archive", "linux-amd64"},
+                                                                  {"archive", "linux-arm64"},
+                                                                  {"archive", "windows-amd64"},
+                                                                  {"package", "linux-amd64"},
+                                                                  {"package", "linux-arm64"}};
   Json files = Json::array();
   std::string sum;
   std::string name;
   for (size_t i = 0; sums >> sum >> name; ++i) {
-    ASSERT_LT(i, platforms.size());
-    files.push_back(Json{{"platform", platforms[i]}, {"name", name}, {"sha256", sum}});
+    ASSERT_LT(i, kinds.size());
+    files.push_back(Json{
+        {"kind", kinds[i].first}, {"platform", kinds[i].second}, {"name", name}, {"sha256", sum}});
   }
   Json listing = Json::parse(ReadFile(dist_ + "/listing.json"));
   EXPECT_EQ(listing,
