@@ -38,7 +38,7 @@ fi
 # Archives the same from the same commit: file times, owners, modes and order fixed.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
-# Gives the tree DIR the modes any umask would (0755 directories and the listed executables,
+# Gives the tree DIR the same modes under any umask (0755 directories and the listed executables,
 # 0644 files) and the commit's time.
 settle() {
   local dir=$1
@@ -61,7 +61,8 @@ package_linux() {
   settle "$work/$name" tessaro
   tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
     -cf - "$name" | gzip -n >"$dest/$name.tar.gz"
-  (cd "$dir" && cpack -G DEB -B "$work/package" >/dev/null)
+  # cpack takes the modes of the package's members and staged directories from the umask.
+  (umask 022 && cd "$dir" && cpack -G DEB -B "$work/package" >/dev/null)
   mv "$work/package/tessaro_${version}_$arch.deb" "$dest/"
 }
 
