@@ -1,8 +1,6 @@
 // The manual page the build writes (tessaro.1 beside the executable), read as man shows it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,10 +46,9 @@ std::string FlagNames(const Json& flag) {
 }
 
 TEST(ManualPage, HoldsEveryCommandOfTheTableWithItsUsageDescriptionAndFlags) {
-  std::string home = MakeTempDir("tq-e2e-man");
+  ScopedTempDir home("tq-e2e-man");
   ProcessResult metadata = RunProcess(BuiltProgram("tessaro"), {"SendMetadata"},
-                                      {{"CORVEL_HOME", home}, {"LC_ALL", "en_US.UTF-8"}});
-  std::filesystem::remove_all(home);
+                                      {{"CORVEL_HOME", home.path()}, {"LC_ALL", "en_US.UTF-8"}});
   ASSERT_EQ(metadata.exit_status, 0) << metadata.err;
   const Json commands = Json::parse(metadata.out).at("Commands");
   ASSERT_EQ(commands.size(), 43u);
