@@ -38,8 +38,8 @@ fi
 # Archives the same from the same commit: file times, owners, modes and order fixed.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
-# Gives the tree DIR the same modes under any umask (0755 directories and the listed executables,
-# 0644 files) and the commit's time.
+# Gives the tree DIR the same modes under any umask (0755 for directories and the listed
+# executables, 0644 for files) and the commit's time.
 settle() {
   local dir=$1
   shift
@@ -115,7 +115,9 @@ package_windows "$dir" "$PWD/$dir/release" "$PWD/dist"
 
 for f in "$check"/dist/*; do
   if ! cmp -s "$f" "dist/${f##*/}"; then
-    echo "$0: ${f##*/} differs when made under umask $other_umask in $check" >&2
+    trap - EXIT
+    echo "$0: ${f##*/} differs when made under umask $other_umask in another directory;" \
+      "both are kept: dist/${f##*/} and $f" >&2
     exit 1
   fi
 done
