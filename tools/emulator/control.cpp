@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "emulator/kube_api.h"
 #include "emulator/service_api.h"
 #include "emulator/tokens.h"
 
@@ -437,8 +438,7 @@ int SeedClusters(State* state, const std::string& region, int count, int workers
     c.region = region;
     c.data_center = dc;
     c.location = info->metro;
-    c.server_url = "https://c" + std::to_string(n % 10 + 1) + "." + region +
-                   ".tq.emulator.invalid:" + std::to_string(20000 + n % 10000);
+    c.server_url = KubeServerURL(state->settings.kube_url, c.id);
     c.state = "normal";
     c.created_date = created;
     c.modified_date = created;

@@ -85,6 +85,10 @@ std::string CAFileName(const model::Cluster& cluster) {
   return "ca-" + cluster.data_center + "-" + cluster.name + ".pem";
 }
 
+const std::string& ServerCA(const model::Cluster& cluster, const std::string& server_ca) {
+  return server_ca.empty() ? cluster.ca_cert : server_ca;
+}
+
 std::string YAMLFileName(const model::Cluster& cluster) {
   return "kube-config-" + cluster.data_center + "-" + cluster.name + ".yml";
 }
@@ -120,12 +124,12 @@ bool EnsureClusterCertificates(model::Cluster* cluster, std::string* error) {
 }
 
 std::string KubeConfigYAML(const model::Cluster& cluster, bool admin, bool inline_data,
-                           const std::string& id_token) {
+                           const std::string& id_token, const std::string& server_ca) {
   std::string user = admin ? "admin" : kUserEmail;
   std::string context = admin ? cluster.name + "-admin" : cluster.name;
   std::string y = "apiVersion: v1\nclusters:\n- name: " + cluster.name + "\n  cluster:\n";
   if (inline_data) {
-    y += "    certificate-authority-data: " + Base64(cluster.ca_cert) + "\n";
+    y += "    certificate-authority-data: " + Base64(ServerCA(cluster, server_ca)) + "\n";
   } else {
     y += "    certificate-authority: " + CAFileName(cluster) + "\n";
   }
@@ -150,10 +154,12 @@ std::string KubeConfigYAML(const model::Cluster& cluster, bool admin, bool inlin
 }
 
 std::vector<KubeConfigFile> KubeConfigFiles(const model::Cluster& cluster, bool admin,
-                                            const std::string& id_token) {
+                                            const std::string& id_token,
+                                            const std::string& server_ca) {
   std::vector<KubeConfigFile> files;
-  files.push_back({YAMLFileName(cluster), KubeConfigYAML(cluster, admin, false, id_token), 0644});
-  files.push_back({CAFileName(cluster), cluster.ca_cert, 0644});
+  files.push_back(
+      {YAMLFileName(cluster), KubeConfigYAML(cluster, admin, false, id_token, server_ca), 0644});
+  files.push_back({CAFileName(cluster), ServerCA(cluster, server_ca), 0644});
   if (admin) {
     files.push_back({"admin.pem", cluster.admin_cert, 0644});
     files.push_back({"admin-key.pem", cluster.admin_key, 0600});

@@ -23,14 +23,17 @@ struct KubeConfigFile {
 };
 
 /// The kubectl configuration file of a cluster. `id_token` authenticates the user of the
-/// normal form; the admin form uses the administrator certificate. With `inline_data` the
-/// certificates are written into the file, otherwise it names the files beside it.
+/// normal form; the admin form uses the administrator certificate. The server is trusted
+/// through `server_ca` (PEM), or the cluster's own authority when that is empty. With
+/// `inline_data` the certificates are written into the file, otherwise it names the files
+/// beside it.
 std::string KubeConfigYAML(const model::Cluster& cluster, bool admin, bool inline_data,
-                           const std::string& id_token);
+                           const std::string& id_token, const std::string& server_ca);
 
 /// The files of the archive form: the YAML file first, then the certificates.
 std::vector<KubeConfigFile> KubeConfigFiles(const model::Cluster& cluster, bool admin,
-                                            const std::string& id_token);
+                                            const std::string& id_token,
+                                            const std::string& server_ca);
 
 /// The name of the archive's directory for a cluster, e.g. "kubeConfig-mycluster".
 std::string KubeConfigDirectory(const model::Cluster& cluster, bool admin);

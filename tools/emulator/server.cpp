@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/kube_api.h"
 #include "emulator/service_api.h"
 #include "emulator/state_file.h"
 #include "emulator/test_ca.h"
@@ -93,6 +94,82 @@ void EndConnection(const httplib::Request& request, int server_port, bool reset)
   ::closedir(dir);
 }
 
+bool ReadWholeFile(const std::string& path, std::string* out, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out->clear();
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out->append(buffer, n);
+  std::fclose(file);
+  return true;
+}
+
+// The settings both listeners share; every method goes to `handler`.
+void Configure(httplib::Server* server, bool log, const httplib::Server::Handler& handler) {
+  server->Get(".*", handler);
+  server->Post(".*", handler);
+  server->Put(".*", handler);
+  server->Patch(".*", handler);
+  server->Delete(".*", handler);
+  server->Options(".*", handler);
+  server->set_payload_max_length(64 << 20);
+  // Accepted sockets inherit the option from the listening one; without it every answer
+  // waits on Nagle's algorithm against the client's delayed acknowledgement (about 40 ms).
+  server->set_tcp_nodelay(true);
+  // Stopping waits for idle kept-alive connections, so they are not kept long.
+  server->set_keep_alive_timeout(1);
+  server->set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "internal error";
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        SendErrorResponse(res, 500, "E0500", "The emulator failed: " + what);
+      });
+  if (log) {
+    server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.target.c_str(), res.status);
+    });
+  }
+}
+
+// Binds 127.0.0.1:`port` (0: a free one); the port, or -1 with `error` set.
+int Bind(httplib::Server* server, int port, std::string* error) {
+  int bound =
+      port == 0 ? server->bind_to_any_port(kHost) : (server->bind_to_port(kHost, port) ? port : -1);
+  if (bound <= 0) {
+    *error = "cannot listen on " + std::string(kHost) + ":" + std::to_string(port);
+    return -1;
+  }
+  return bound;
+}
+
+// Serves the bound `server` on `thread`. The socket already listens, so clients that
+// connect before the thread runs wait in the backlog. It returns only once the server
+// runs, because a stop that comes earlier would be lost and leave the thread serving.
+bool Serve(httplib::Server* server, std::thread* thread, std::string* error) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  *thread = std::thread([server, done] {
+    server->listen_after_bind();
+    *done = true;
+  });
+  while (!server->is_running() && !*done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!server->is_running()) {
+    thread->join();
+    *error = "the server stopped at once";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string DefaultCertDir() {
@@ -140,84 +217,65 @@ bool Emulator::Start(std::string* error) {
     }
   }
 
+  std::unique_ptr<httplib::SSLServer> kube_tls;
   if (options_.tls) {
     std::string dir = options_.cert_dir.empty() ? DefaultCertDir() : options_.cert_dir;
     testca::TestCertificates certs;
     if (!MakeDirs(dir, error) || !testca::EnsureTestCertificates(dir, &certs, error)) return false;
     ca_cert_ = certs.ca_cert;
+    if (!ReadWholeFile(certs.ca_cert, &settings.kube_ca, error)) return false;
     server_ =
+        std::make_unique<httplib::SSLServer>(certs.server_cert.c_str(), certs.server_key.c_str());
+    kube_tls =
         std::make_unique<httplib::SSLServer>(certs.server_cert.c_str(), certs.server_key.c_str());
   } else {
     server_ = std::make_unique<httplib::Server>();
+    kube_server_ = std::make_unique<httplib::Server>();
   }
-  if (!server_->is_valid()) {
+  if (kube_tls) {
+    if (kube_tls->is_valid()) RequestClientCertificates(kube_tls.get());
+    kube_server_ = std::move(kube_tls);
+  }
+  if (!server_->is_valid() || !kube_server_->is_valid()) {
     *error = "cannot set up the server (certificate or key not usable)";
     return false;
   }
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-  server_->Get(".*", handler);
-  server_->Post(".*", handler);
-  server_->Put(".*", handler);
-  server_->Patch(".*", handler);
-  server_->Delete(".*", handler);
-  server_->Options(".*", handler);
-  server_->set_payload_max_length(64 << 20);
-  // Accepted sockets inherit the option from the listening one; without it every answer
-  // waits on Nagle's algorithm against the client's delayed acknowledgement (about 40 ms).
-  server_->set_tcp_nodelay(true);
-  // Stopping waits for idle kept-alive connections, so they are not kept long.
-  server_->set_keep_alive_timeout(1);
-  server_->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "internal error";
-        try {
-          std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          what = e.what();
-        } catch (...) {
-        }
-        SendErrorResponse(res, 500, "E0500", "The emulator failed: " + what);
-      });
-  if (options_.log) {
-    server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.target.c_str(), res.status);
-    });
+  Configure(server_.get(), options_.log,
+            [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+  Configure(kube_server_.get(), options_.log,
+            [this](const httplib::Request& req, httplib::Response& res) { HandleKube(req, res); });
+  port_ = Bind(server_.get(), options_.port, error);
+  int kube_port = port_ > 0 ? Bind(kube_server_.get(), 0, error) : -1;
+  if (port_ <= 0 || kube_port <= 0) return false;
+  const std::string scheme = options_.tls ? "https://" : "http://";
+  url_ = scheme + kHost + ":" + std::to_string(port_);
+  // Masters move with the port, also those of clusters kept in a state file.
+  settings.kube_url = scheme + kHost + ":" + std::to_string(kube_port);
+  for (auto& [seq, cluster] : state_.clusters) {
+    cluster.record.server_url = KubeServerURL(settings.kube_url, cluster.record.id);
+    cluster.listing_json.clear();
   }
-  if (options_.port == 0) {
-    port_ = server_->bind_to_any_port(kHost);
-  } else {
-    port_ = server_->bind_to_port(kHost, options_.port) ? options_.port : -1;
-  }
-  if (port_ <= 0) {
-    *error = "cannot listen on " + std::string(kHost) + ":" + std::to_string(options_.port);
-    return false;
-  }
-  url_ = std::string(options_.tls ? "https://" : "http://") + kHost + ":" + std::to_string(port_);
-  // The socket already listens, so clients that connect before the thread runs wait in
-  // the backlog. Start returns only once the server runs, because a stop that comes
-  // earlier would be lost and leave the thread serving.
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::thread([this, done] {
-    server_->listen_after_bind();
-    *done = true;
-  });
-  while (!server_->is_running() && !*done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!server_->is_running()) {
-    thread_.join();
-    *error = "the server stopped at once";
-    return false;
-  }
-  return true;
+  ++state_.version;
+  return Serve(server_.get(), &thread_, error) && Serve(kube_server_.get(), &kube_thread_, error);
 }
 
 void Emulator::Stop() {
   if (server_) server_->stop();
+  if (kube_server_) kube_server_->stop();
 }
 
 void Emulator::Wait() {
   if (thread_.joinable()) thread_.join();
+  // A stop of the main server by a signal reaches the Kubernetes API too.
+  if (kube_server_) kube_server_->stop();
+  if (kube_thread_.joinable()) kube_thread_.join();
+}
+
+void Emulator::HandleKube(const httplib::Request& request, httplib::Response& response) {
+  std::lock_guard<std::mutex> lock(mu_);
+  int64_t now_ms = ServiceNow(state_);
+  if (Settle(&state_, now_ms)) ++state_.version;
+  ServeKubeAPI(state_, request, response, now_ms);
 }
 
 void Emulator::Handle(const httplib::Request& request, httplib::Response& response) {

@@ -66,14 +66,21 @@ class Emulator {
   /// without TLS.
   const std::string& CACertFile() const { return ca_cert_; }
 
+  /// The base URL of the clusters' Kubernetes API, on a port of its own (HTTPS with
+  /// `--tls`, which client certificates need); each cluster's master URL lies below it.
+  const std::string& KubeURL() const { return state_.settings.kube_url; }
+
  private:
   void Handle(const httplib::Request& request, httplib::Response& response);
+  void HandleKube(const httplib::Request& request, httplib::Response& response);
   void Dispatch(Call& call, const std::vector<std::string>& segments, bool control);
   bool Authorize(Call& call);
 
   Options options_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::unique_ptr<httplib::Server> kube_server_;
+  std::thread kube_thread_;
   std::mutex mu_;
   State state_;
   Traffic traffic_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "emulator/kube_api.h"
 #include "emulator/kubeconfig.h"
 #include "emulator/service_api.h"
 #include "emulator/tokens.h"
@@ -184,9 +185,8 @@ void CreateCluster(Call& call) {
   c.region = call.region;
   c.data_center = datacenter;
   c.location = region->metro;
-  uint32_t n = NextNumber(&state);
-  c.server_url = "https://c" + std::to_string(n % 10 + 1) + "." + call.region +
-                 ".tq.emulator.invalid:" + std::to_string(20000 + n % 10000);
+  NextNumber(&state);  // the numbering of addresses stays as it was
+  c.server_url = KubeServerURL(state.settings.kube_url, c.id);
   c.state = "deploying";
   c.created_date = FormatServiceTime(call.now_ms);
   c.modified_date = c.created_date;
@@ -459,13 +459,15 @@ void DownloadConfig(Call& call, bool admin) {
   }
   call.response.status = 200;
   if (format == "yaml") {
-    call.response.body = KubeConfigYAML(cluster->record, admin, true, id_token);
+    call.response.body =
+        KubeConfigYAML(cluster->record, admin, true, id_token, call.state.settings.kube_ca);
     call.response.set_header("Content-Type", "application/yaml");
     return;
   }
   std::string zip;
   if (!BuildZip(KubeConfigDirectory(cluster->record, admin),
-                KubeConfigFiles(cluster->record, admin, id_token), &zip, &error)) {
+                KubeConfigFiles(cluster->record, admin, id_token, call.state.settings.kube_ca),
+                &zip, &error)) {
     SendError(call, 500, kCodeInvalid, "The configuration archive could not be built: " + error);
     return;
   }

@@ -77,6 +77,8 @@ struct Settings {
   int64_t clock_offset_ms = 0;  ///< added to real time for the service clock
   std::string repository_dir;   ///< its listing.json answers the listing; empty: plugin_versions
   size_t max_recorded = 10000;  ///< recorded requests kept
+  std::string kube_url;         ///< base URL of the clusters' Kubernetes API
+  std::string kube_ca;          ///< PEM of the authority of its certificate; "" over HTTP
 };
 
 /// The dedicated-environment settings of the account.

@@ -15,6 +15,7 @@ inline constexpr SwitchFlag kNoSubnet{"no-subnet"};
 inline constexpr SwitchFlag kAdmin{"admin"};
 inline constexpr SwitchFlag kYAML{"yaml"};
 inline constexpr SwitchFlag kExport{"export"};
+inline constexpr SwitchFlag kMerge{"merge"};
 inline constexpr SwitchFlag kShowResources{"showResources"};
 inline constexpr SwitchFlag kAllNamespaces{"all-namespaces"};
 inline constexpr SwitchFlag kForceUpdate{"force-update"};

@@ -19,7 +19,8 @@ namespace {
 // unfinished flow collection, at a few hundred bytes each.
 class PendingTextBuffer : public std::streambuf {
  public:
-  explicit PendingTextBuffer(const std::string& text) : text_(text) {}
+  PendingTextBuffer(const std::string& text, size_t max_pending)
+      : text_(text), max_pending_(max_pending) {}
 
   void ValueSeen() { last_value_end_ = handed_; }
   bool cut() const { return cut_; }
@@ -27,7 +28,7 @@ class PendingTextBuffer : public std::streambuf {
  protected:
   int_type underflow() override {
     if (handed_ >= text_.size()) return traits_type::eof();
-    if (handed_ - last_value_end_ > kMaxYamlPendingBytes) {
+    if (handed_ - last_value_end_ > max_pending_) {
       cut_ = true;
       return traits_type::eof();
     }
@@ -41,6 +42,7 @@ class PendingTextBuffer : public std::streambuf {
  private:
   static constexpr size_t kPiece = 4096;
   const std::string& text_;
+  const size_t max_pending_;
   size_t handed_ = 0;
   size_t last_value_end_ = 0;
   bool cut_ = false;
@@ -55,7 +57,8 @@ struct YamlLimitExceeded {
 // expanding anything: each anchor remembers the size of what it names.
 class YamlLimitCounter : public YAML::EventHandler {
  public:
-  explicit YamlLimitCounter(PendingTextBuffer& buffer) : buffer_(buffer) {}
+  YamlLimitCounter(PendingTextBuffer& buffer, const YamlLimits& limits)
+      : buffer_(buffer), limits_(limits) {}
 
   const YAML::Mark& last_mark() const { return last_mark_; }
 
@@ -68,9 +71,9 @@ class YamlLimitCounter : public YAML::EventHandler {
     Seen(mark);
     size_t size = anchor < anchor_sizes_.size() ? anchor_sizes_[anchor] : 1;
     total_ += std::max<size_t>(size, 1);
-    if (total_ > kMaxYamlValues)
+    if (total_ > limits_.max_values)
       throw YamlLimitExceeded{mark,
-                              Sprintf("aliases repeat more than %d values", {kMaxYamlValues})};
+                              Sprintf("aliases repeat more than %d values", {limits_.max_values})};
     AddToParent(std::max<size_t>(size, 1));
   }
 
@@ -103,8 +106,8 @@ class YamlLimitCounter : public YAML::EventHandler {
   }
 
   void CountOne(const YAML::Mark& mark) {
-    if (++total_ > kMaxYamlValues)
-      throw YamlLimitExceeded{mark, Sprintf("more than %d values", {kMaxYamlValues})};
+    if (++total_ > limits_.max_values)
+      throw YamlLimitExceeded{mark, Sprintf("more than %d values", {limits_.max_values})};
   }
 
   void Named(YAML::anchor_t anchor, size_t size) {
@@ -127,8 +130,8 @@ class YamlLimitCounter : public YAML::EventHandler {
   void Open(const YAML::Mark& mark, YAML::anchor_t anchor) {
     Seen(mark);
     CountOne(mark);
-    if (open_.size() >= static_cast<size_t>(kMaxYamlDepth))
-      throw YamlLimitExceeded{mark, Sprintf("nested deeper than %d levels", {kMaxYamlDepth})};
+    if (open_.size() >= static_cast<size_t>(limits_.max_depth))
+      throw YamlLimitExceeded{mark, Sprintf("nested deeper than %d levels", {limits_.max_depth})};
     open_.push_back({anchor, 1});
   }
 
@@ -141,6 +144,7 @@ class YamlLimitCounter : public YAML::EventHandler {
   }
 
   PendingTextBuffer& buffer_;
+  const YamlLimits& limits_;
   YAML::Mark last_mark_;
   size_t total_ = 0;
   std::vector<Frame> open_;
@@ -154,10 +158,11 @@ Error YamlRefusal(std::string_view what, const YAML::Mark& mark, const std::stri
 
 }  // namespace
 
-MaybeError CheckYamlLimits(const std::string& text, std::string_view what) {
-  PendingTextBuffer buffer(text);
+MaybeError CheckYamlLimits(const std::string& text, std::string_view what,
+                           const YamlLimits& limits) {
+  PendingTextBuffer buffer(text, limits.max_pending_bytes);
   std::istream input(&buffer);
-  YamlLimitCounter counter(buffer);
+  YamlLimitCounter counter(buffer, limits);
   try {
     YAML::Parser parser(input);
     parser.HandleNextDocument(counter);
@@ -169,7 +174,7 @@ MaybeError CheckYamlLimits(const std::string& text, std::string_view what) {
   if (buffer.cut()) {
     return YamlRefusal(
         what, counter.last_mark(),
-        Sprintf("more than %d KiB without a complete value", {kMaxYamlPendingBytes / 1024}));
+        Sprintf("more than %d KiB without a complete value", {limits.max_pending_bytes / 1024}));
   }
   return std::nullopt;
 }

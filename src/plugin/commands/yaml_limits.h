@@ -20,9 +20,17 @@ inline constexpr size_t kMaxYamlValues = 10000;
 /// memory, many times over, so more than this is refused.
 inline constexpr size_t kMaxYamlPendingBytes = 64 * 1024;
 
-/// Reads `text` as YAML events only and refuses it when it passes one of the bounds above,
-/// with "`what` is not usable YAML: line N: reason". Syntax errors are left to the reader
-/// that builds the tree.
-MaybeError CheckYamlLimits(const std::string& text, std::string_view what);
+/// Bounds for one kind of file; the defaults are those of `--file`.
+struct YamlLimits {
+  int max_depth = kMaxYamlDepth;
+  size_t max_values = kMaxYamlValues;
+  size_t max_pending_bytes = kMaxYamlPendingBytes;
+};
+
+/// Reads `text` as YAML events only and refuses it when it passes one of the bounds of
+/// `limits`, with "`what` is not usable YAML: line N: reason". Syntax errors are left to the
+/// reader that builds the tree.
+MaybeError CheckYamlLimits(const std::string& text, std::string_view what,
+                           const YamlLimits& limits = {});
 
 }  // namespace tq::plugin::commands

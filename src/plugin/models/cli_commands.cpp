@@ -165,7 +165,10 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
                     {Switch(flag::kAdmin, "Retrieve admin certs and pem keys"),
                      Switch(flag::kYAML, "Format output in YAML"),
                      Switch(flag::kExport, "Retrieve environment variables only"),
-                     Switch(flag::kSilent, kNoMessages)}));
+                     Switch(flag::kSilent, kNoMessages),
+                     Switch(flag::kMerge,
+                            "Add the configuration to the kubectl configuration "
+                            "file and make it the current context")}));
   out.push_back(Row(group::kCluster, commands::cluster::ClusterGet, "cluster-get",
                     "View details for a cluster", "cv tq cluster-get <cluster name or id>",
                     {Switch(flag::kShowResources, "Show more resources."),

@@ -44,6 +44,10 @@ void RemoveStaleLeftovers(const std::string& dir,
 /// not inherited by children. The descriptor, or -1 with `errno` set.
 int OpenPrivateFile(const std::string& path, mode_t mode);
 
+/// Creates the file `path`, empty and private to the user, only when nothing has that name
+/// (a symbolic link included); 0, EEXIST when something has, or another `errno` value.
+int CreateExclusiveFile(const std::string& path);
+
 /// Renames `from` to `to`, replacing a file there; 0 or an `errno` value.
 int RenameOver(const std::string& from, const std::string& to);
 

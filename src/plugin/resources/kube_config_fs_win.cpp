@@ -108,6 +108,20 @@ int OpenPrivateFile(const std::string& path, mode_t) {
                 _S_IREAD | _S_IWRITE);
 }
 
+int CreateExclusiveFile(const std::string& path) {
+  HANDLE file = CreateFileW(sdk::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return 0;
+  }
+  DWORD e = GetLastError();
+  if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return EEXIST;
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ENOENT;
+  if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) return EACCES;
+  return EIO;
+}
+
 // A directory is never replaced: MoveFileExW refuses, as rename(2) refuses a full one.
 int RenameOver(const std::string& from, const std::string& to) {
   if (MoveFileExW(sdk::Widen(from).c_str(), sdk::Widen(to).c_str(),

@@ -92,18 +92,19 @@ TEST(CatalogueTest, PluginCatalogues) {
                        "ja_JP", "ko_KR", "pt_BR", "zh_Hans", "zh_Hant"};
   ASSERT_EQ(catalogues.count("en_US"), 1u);
   const Ids& english = catalogues["en_US"];
-  EXPECT_EQ(english.size(), 140u);
+  // 140 messages, and four more that came with cluster-config --merge.
+  EXPECT_EQ(english.size(), 144u);
 
   // The other languages hold the English identifiers except those that came later, plus
   // one older wording of their own.
   const Ids others = ReadIdList("other_language_ids.json");
   const Ids english_only = ReadIdList("english_only_ids.json");
-  EXPECT_EQ(others.size(), 127u);
+  EXPECT_EQ(others.size(), 131u);
   EXPECT_EQ(english_only.size(), 14u);
   Ids expected_english;
   for (const auto& id : others)
     if (english.count(id)) expected_english.insert(id);
-  EXPECT_EQ(expected_english.size(), 126u) << "exactly one identifier is the older wording";
+  EXPECT_EQ(expected_english.size(), 130u) << "exactly one identifier is the older wording";
   expected_english.insert(english_only.begin(), english_only.end());
   EXPECT_EQ(expected_english, english);
 

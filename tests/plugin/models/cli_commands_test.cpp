@@ -50,7 +50,7 @@ TEST(CLICommands, DefinitionOrderAndFlags) {
       {"cluster-create",
        "name:t kube-version:t location:t public-vlan:t private-vlan:t workers:t machine-type:t "
        "hardware:t no-subnet:s s:s file:t"},
-      {"cluster-config", "admin:s yaml:s export:s s:s"},
+      {"cluster-config", "admin:s yaml:s export:s s:s merge:s"},
       {"cluster-get", "showResources:s s:s json:s"},
       {"clusters", "s:s json:s"},
       {"cluster-rm", "f:s s:s"},

@@ -11,6 +11,8 @@
 #include "plugin/commands/helpers.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/kube_config.h"
+#include "plugin/resources/kube_config_fs.h"
+#include "plugin/resources/kubectl_config.h"
 #include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
@@ -137,6 +139,24 @@ Expected<std::string> KubeconfigLine(const std::string& path, const std::string&
   return "SET KUBECONFIG=" + clean;
 }
 
+namespace {
+
+void MergeIntoKubectlConfig(sdk::terminal::UI& ui, const std::string& cluster,
+                            const std::string& stored) {
+  auto file =
+      resources::KubectlConfigFile(resources::CurrentKubectlEnvironment(), resources::PathExists);
+  if (!file) FailWithError(file.error(), ui);
+  auto context = resources::MergeKubeConfig(stored, *file);
+  if (!context) FailWithError(context.error(), ui);
+  ui.Ok();
+  ui.Say("%s", {i18n::T("The configuration for {{.Cluster}} was added to {{.File}}.",
+                        {{"Cluster", sdk::terminal::EntityNameColor(cluster)}, {"File", *file}})});
+  ui.Say("%s", {i18n::T("The current context is now {{.Context}}.",
+                        {{"Context", sdk::terminal::EntityNameColor(*context)}})});
+}
+
+}  // namespace
+
 void ClusterConfig(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   const sdk::cli::Context& c = in.c;
@@ -145,11 +165,19 @@ void ClusterConfig(Invocation& in) {
   bool yaml = in.Get(flag::kYAML);
   bool export_only = in.Get(flag::kExport);
   bool admin = in.Get(flag::kAdmin);
+  bool merge = in.Get(flag::kMerge);
+  if (merge && export_only) {
+    FailWithError(i18n::T("The flags --merge and --export cannot be used together."), ui);
+  }
   std::string directory = Sprintf("%s/clusters", {in.f.context.PluginDirectory()});
 
   auto path = yaml ? resources::StoreKubeConfigYAML(in.endpoint, name, directory, admin)
                    : resources::StoreKubeConfig(in.endpoint, name, directory, admin);
   if (!path) FailWithError(path.error(), ui);
+  if (merge) {
+    MergeIntoKubectlConfig(ui, name, *path);
+    return;
+  }
   auto line = KubeconfigLine(*path, BuildOS(), std::getenv("SHELL") != nullptr);
   if (!line) FailWithError(line.error(), ui);
 

@@ -222,6 +222,8 @@ TEST_F(ClusterConfigCommand, FailuresPrintTheirText) {
       {{"a/b", "--yaml"},
        "FAILED\nThe cluster name or ID \"a/b\" cannot be used as the name of its configuration "
        "directory.\n\n"},
+      {{"c1", "--merge", "--export"},
+       "FAILED\nThe flags --merge and --export cannot be used together.\n\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> line{"cluster-config"};
