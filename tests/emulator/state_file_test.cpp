@@ -35,6 +35,10 @@ TEST_F(StateFileTest, DataAndLoginsSurviveARestart) {
   Restart();
   token_ = token;  // issued before the restart: still valid
   Json after = Expect(200, "GET", "/v1/clusters/kept?showResources=true");
+  // The master moves to the new port of the Kubernetes API; everything else is kept.
+  EXPECT_EQ(after["serverURL"],
+            emulator_->KubeURL() + "/clusters/" + after["id"].get<std::string>());
+  before["serverURL"] = after["serverURL"];
   EXPECT_EQ(after, before);
   EXPECT_EQ(after["state"], "deploying");
   EXPECT_EQ(Expect(200, "GET", "/v1/clusters/kept/workers"), workers);

@@ -32,6 +32,9 @@ unsigned Mode(const std::string& path);
 /// it cannot.
 void Age(const std::string& path, int seconds);
 
+/// Only on POSIX systems: the path of the executable `name` found on PATH, or "".
+std::string FindOnPath(const std::string& name);
+
 /// Only on POSIX systems: the shells that evaluate an export line: bash and dash always, zsh where
 /// it is installed.
 std::vector<std::string> Shells();

@@ -31,19 +31,22 @@ void Age(const std::string& path, int seconds) {
   ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
 }
 
-std::vector<std::string> Shells() {
-  std::vector<std::string> shells = {"bash", "dash"};
+std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "";
   for (size_t start = 0; start <= dirs.size();) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    if (::access((dirs.substr(start, end - start) + "/zsh").c_str(), X_OK) == 0) {
-      shells.push_back("zsh");
-      break;
-    }
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
+  return "";
+}
+
+std::vector<std::string> Shells() {
+  std::vector<std::string> shells = {"bash", "dash"};
+  if (!FindOnPath("zsh").empty()) shells.push_back("zsh");
   return shells;
 }
 

@@ -11,6 +11,7 @@
 #include "tests/plugin/commands/command_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -184,6 +185,26 @@ TEST_F(ClusterConfigCommand, PrintsTheSuccessAndTheQuotedExportLine) {
             "variables to start using Kubernetes.\n\nexport KUBECONFIG=\"" +
                 root + "/tessaro/clusters/c1/kube-config-c1.yml\"\n");
   EXPECT_FALSE(r.failed);
+}
+
+TEST_F(ClusterConfigCommand, MergeAddsTheContextInsteadOfPrintingTheLine) {
+  test::ScopedEnv home("HOME", (root + "/home").c_str());
+  test::ScopedEnv kubeconfig("KUBECONFIG", nullptr);
+  http.On("GET", "/v1/clusters/c1/config", 200,
+          test::MakeZip({{"kubeConfig-c1/kube-config-c1.yml",
+                          "clusters: [{name: c1, cluster: {certificate-authority: ca.pem}}]\n"
+                          "users: [{name: u, user: {token: t}}]\n"
+                          "contexts: [{name: c1, context: {cluster: c1, user: u}}]\n"},
+                         {"kubeConfig-c1/ca.pem", "PEM"}}));
+  Result r = Run({"cluster-config", "c1", "--merge"});
+  EXPECT_EQ(r.out, "OK\nThe configuration for c1 was added to " + root +
+                       "/home/.kube/config.\nThe current context is now c1.\n");
+  EXPECT_FALSE(r.failed);
+  std::string merged = test::ReadFile(root + "/home/.kube/config");
+  EXPECT_NE(merged.find("certificate-authority: " + root + "/tessaro/clusters/c1/ca.pem\n"),
+            std::string::npos)
+      << merged;
+  EXPECT_NE(merged.find("current-context: c1\n"), std::string::npos) << merged;
 }
 
 TEST_F(ClusterConfigCommand, ExportPrintsOnlyTheLineForEachForm) {
