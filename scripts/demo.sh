@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds tessaro and the service emulator, logs a throw-away host home in to
 # the emulator and runs, in order, every command of the README's walk ("Trying it against
-# the emulator"). It stops with status 1 at the first command that fails.
+# the emulator"), kubectl included. It stops with status 1 at the first command that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Only the plug-in and the emulator: the tests are not needed to try it.
@@ -85,6 +85,24 @@ run cluster-get cluster-00001 --showResources
 run kube-versions
 run cluster-create --name c1
 run cluster-config cluster-00001
+# --merge writes kubectl's own configuration, here below a throw-away home: the user's own
+# ~/.kube (and a KUBECONFIG of theirs) is never touched.
+kube_home="$work/kube-home"
+mkdir -p "$kube_home"
+HOME="$kube_home" KUBECONFIG="" run cluster-config cluster-00001 --merge
+echo
+echo "\$ kubectl get nodes"
+if command -v kubectl >/dev/null 2>&1; then
+  status=0
+  HOME="$kube_home" KUBECONFIG="" kubectl get nodes || status=$?
+  echo "(exit status $status)"
+  if [ "$status" -ne 0 ]; then
+    echo "demo: \"kubectl get nodes\" failed" >&2
+    exit 1
+  fi
+else
+  echo "(skipped: kubectl is not installed; scripts/setup.sh installs Debian's kubernetes-client)"
+fi
 run workers cluster-00001
 worker="$(column ID | sed -n 1p)"
 run worker-reboot cluster-00001 "$worker" --hard -f

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(g++ cmake make ninja-build pkg-config libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev
   libzip-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev curl
   groff-base "$@")
+# The tests run the real kubectl; one installed from elsewhere (a cloud SDK, say) will do.
+command -v kubectl >/dev/null 2>&1 || packages+=(kubernetes-client)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -512,6 +512,50 @@ TEST_F(WindowsExecutable, TheHomeIsHomeDriveAndHomePathElseUserProfile) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
+// --merge writes the ".kube\\config" of the home kubectl picks on Windows, with the stored
+// configuration's certificate paths absolute in Windows form.
+TEST_F(WindowsExecutable, MergeWritesTheKubeConfigOfTheHomeKubectlPicks) {
+  Seed(Json{{"clusters", 1}});
+  namespace fs = std::filesystem;
+  const std::string profile = session_.home() + "/profile", drive_home = session_.home() + "/h";
+  fs::create_directories(profile);
+  fs::create_directories(drive_home + "/.kube");
+  WriteFile(drive_home + "/.kube/config", "apiVersion: v1\nkind: Config\n");
+  const std::string corvel = "CORVEL_HOME=" + WindowsPath(session_.home());
+  struct Case {
+    std::vector<std::string> assignments;
+    std::string file;  // the Linux path of the file written to
+  } cases[] = {
+      // Nothing holds one yet: USERPROFILE, which exists.
+      {{"HOME=", "HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=" + WindowsPath(profile), "KUBECONFIG="},
+       profile + "/.kube/config"},
+      // HOMEDRIVE and HOMEPATH hold one: that one.
+      {{"HOME=", "HOMEDRIVE=Z:", "HOMEPATH=" + WindowsPath(drive_home).substr(2),
+        "USERPROFILE=" + WindowsPath(profile), "KUBECONFIG="},
+       drive_home + "/.kube/config"},
+      // KUBECONFIG's entries are separated by ";": the first that exists.
+      {{"HOME=", "USERPROFILE=" + WindowsPath(profile),
+        "KUBECONFIG=" + WindowsPath(session_.home() + "/none") + ";" +
+            WindowsPath(drive_home + "/.kube/config")},
+       drive_home + "/.kube/config"},
+  };
+  for (Case& c : cases) {
+    c.assignments.push_back(corvel);
+    ProcessResult r =
+        RunWindowsAfter(c.assignments, std::string("cluster-config ") + kCluster + " --merge");
+    EXPECT_EQ(r.out, "OK\nThe configuration for cluster-00001 was added to " + WindowsPath(c.file) +
+                         ".\nThe current context is now cluster-00001.\n")
+        << r.err;
+    EXPECT_EQ(r.exit_status, 0);
+    std::string merged = ReadFile(c.file);
+    const std::string ca = WindowsPath(session_.home() + "/.corvel/plugins/tessaro/clusters/" +
+                                       kCluster + "/ca-dal10-" + kCluster + ".pem");
+    EXPECT_NE(merged.find("certificate-authority: " + ca + "\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("current-context: cluster-00001\n"), std::string::npos) << merged;
+  }
+  EXPECT_FALSE(fs::exists(session_.home() + "/none"));
+}
+
 // Over HTTPS, tessaro.exe trusts the Windows store only: the session's test CA is added to the
 // Wine prefix's trusted roots, or left out. Wine matches no IP address in a certificate, so
 // the URLs name localhost.

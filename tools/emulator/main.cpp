@@ -23,6 +23,9 @@ A local stand-in for the Tessaro service: its REST API under /v1 (any version se
 the IAM (/oidc/token) and UAA (/oauth/token) token services, and the plug-in repository
 listing (/cv/list/tessaro). It listens on 127.0.0.1 only and prints its URL as the first
 line of standard output. Tests steer it through the control API under /_emulator/.
+Each cluster's Kubernetes API, for kubectl, is served on a second port of its own, at the
+cluster's master URL ("serverURL"); it lets in the cluster's administrator certificate
+(needs --tls) or the ID token of its plain configuration.
 
 Options:
   --port N                  listen on port N (default 8790; 0 picks a free port)
@@ -207,7 +210,9 @@ int main(int argc, char** argv) {
   if (!quiet) {
     std::string greeting = "tessaro-emulator: serving " + emulator.URL() +
                            "; log in with: tessaro-emulator login --home DIR --url " +
-                           emulator.URL() + "\n";
+                           emulator.URL() +
+                           "\ntessaro-emulator: the clusters' Kubernetes API is at " +
+                           emulator.KubeURL() + "/clusters/<cluster ID>\n";
     std::fputs(greeting.c_str(), stderr);
   }
   std::cout << emulator.URL() << "\n";
