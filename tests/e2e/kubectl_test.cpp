@@ -160,6 +160,8 @@ TEST_F(Kubectl, EveryStoredFormReachesItsClusterAndNoOther) {
       Json::parse(Tq({"cluster-get", kOtherCluster, "--json"}).out, nullptr, false)["serverURL"];
   const std::vector<std::string> workers = Workers(kCluster);
   ASSERT_EQ(workers.size(), 2u);
+  // The other cluster gets its authority with its first configuration.
+  Stored(kOtherCluster, {"--admin"});
   for (const std::vector<std::string>& flags :
        std::vector<std::vector<std::string>>{{}, {"--yaml"}, {"--admin"}, {"--admin", "--yaml"}}) {
     const std::string form =

@@ -142,6 +142,8 @@ TEST_F(KubeAPITest, ListsTheWorkersAsNodesToTheClustersOwnCredentials) {
 
 TEST_F(KubeAPITest, RefusesEveryOtherCaller) {
   const std::string token = ConfigValue("cluster-00001", false, "id-token");
+  // The other cluster gets its authority with its first configuration.
+  AdminFiles("cluster-00002");
   auto anonymous = KubeClient();
   auto admin = KubeClient(AdminFiles("cluster-00001"));
   struct Case {
