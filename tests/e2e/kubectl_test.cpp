@@ -263,8 +263,9 @@ TEST_F(Kubectl, WaitsForKubectlsLockAndGivesUpAfterTenSeconds) {
   WriteFile(lock, "");
 
   ProcessResult r = Tq({"cluster-config", kCluster, "--merge"});
-  EXPECT_EQ(r.out, "FAILED\nThe kubectl configuration file is locked: " + lock +
-                       " has existed for 10 seconds. If no kubectl is running, remove it.\n\n\n");
+  EXPECT_EQ(r.out,
+            "FAILED\nThe kubectl configuration file is locked: " + lock +
+                " was not released within 10 seconds. If no kubectl is running, remove it.\n\n\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(ReadFile(kube_config_), kUnrelated);
   EXPECT_TRUE(fs::exists(lock)) << "another program's lock stays";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -85,10 +86,6 @@ Error NotKubectlFile(const std::string& file, const std::string& reason) {
   return MakeError(Sprintf("%s is not a kubectl configuration file: %s", {file, reason}));
 }
 
-bool IsText(const YAML::Node& node) {
-  return node.IsScalar();
-}
-
 // The value of `key` in the mapping `map`, or an undefined node; never adds the key.
 YAML::Node Member(const YAML::Node& map, const char* key) {
   for (const auto& entry : map) {
@@ -109,14 +106,14 @@ std::string NameOf(const YAML::Node& entry) {
 // Why `root`, a configuration's top-level mapping, is not one kubectl reads, or "".
 std::string Unusable(const YAML::Node& root) {
   YAML::Node kind = Member(root, "kind");
-  if (!IsAbsent(kind) && (!IsText(kind) || kind.Scalar() != "Config")) {
+  if (!IsAbsent(kind) && (!kind.IsScalar() || kind.Scalar() != "Config")) {
     return Where(kind.Mark()) +
-           Sprintf("its kind is %q, not \"Config\"", {IsText(kind) ? kind.Scalar() : "?"});
+           Sprintf("its kind is %q, not \"Config\"", {kind.IsScalar() ? kind.Scalar() : "?"});
   }
   YAML::Node version = Member(root, "apiVersion");
-  if (!IsAbsent(version) && (!IsText(version) || version.Scalar() != "v1")) {
-    return Where(version.Mark()) +
-           Sprintf("its apiVersion is %q, not \"v1\"", {IsText(version) ? version.Scalar() : "?"});
+  if (!IsAbsent(version) && (!version.IsScalar() || version.Scalar() != "v1")) {
+    return Where(version.Mark()) + Sprintf("its apiVersion is %q, not \"v1\"",
+                                           {version.IsScalar() ? version.Scalar() : "?"});
   }
   for (const NamedList& named : kNamedLists) {
     YAML::Node list = Member(root, named.list);
@@ -127,7 +124,7 @@ std::string Unusable(const YAML::Node& root) {
         return Where(entry.Mark()) + Sprintf("an entry of %s is not a mapping", {named.list});
       }
       YAML::Node name = Member(entry, "name");
-      if (!IsAbsent(name) && !IsText(name)) {
+      if (!IsAbsent(name) && !name.IsScalar()) {
         return Where(name.Mark()) +
                Sprintf("an entry of %s has a name that is not text", {named.list});
       }
@@ -143,7 +140,7 @@ std::string Unusable(const YAML::Node& root) {
     return Where(extensions.Mark()) + "extensions is not a list";
   }
   YAML::Node current = Member(root, "current-context");
-  if (!IsAbsent(current) && !IsText(current)) {
+  if (!IsAbsent(current) && !current.IsScalar()) {
     return Where(current.Mark()) + "current-context is not text";
   }
   YAML::Node preferences = Member(root, "preferences");
@@ -154,8 +151,8 @@ std::string Unusable(const YAML::Node& root) {
 }
 
 // Reads `text` as a configuration's top-level mapping (null when empty) or says why not.
-std::string Parse(const std::string& text, const std::string& file, YAML::Node* root,
-                  MaybeError* limit) {
+std::string ReadRoot(const std::string& text, const std::string& file, YAML::Node* root,
+                     MaybeError* limit) {
   if ((*limit = commands::CheckYamlLimits(text, file, kKubectlYamlLimits))) return "";
   try {
     *root = YAML::Load(text);
@@ -329,8 +326,8 @@ MaybeError TakeLock(const std::string& lock, std::chrono::milliseconds wait, Loc
     if (err != EEXIST) return FileSystemError("open", lock, err);
     if (std::chrono::steady_clock::now() >= deadline) {
       return MakeError(Sprintf(
-          "The kubectl configuration file is locked: %s has existed for %d seconds. If "
-          "no kubectl is running, remove it.",
+          "The kubectl configuration file is locked: %s was not released within %d seconds. "
+          "If no kubectl is running, remove it.",
           {lock,
            static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(wait).count())}));
     }
@@ -404,7 +401,7 @@ Expected<KubeEntries> ReadKubeEntries(const std::string& text, const std::string
                                       bool windows) {
   YAML::Node root;
   MaybeError limit;
-  std::string reason = Parse(text, path, &root, &limit);
+  std::string reason = ReadRoot(text, path, &root, &limit);
   if (limit) return *limit;
   auto refuse = [&](const std::string& why) {
     return MakeError(Sprintf("The configuration %s cannot be merged: %s", {path, why}));
@@ -449,7 +446,7 @@ Expected<std::string> MergeKubeEntries(const std::string& text, const std::strin
                                        const KubeEntries& entries) {
   YAML::Node root;
   MaybeError limit;
-  std::string reason = Parse(text, file, &root, &limit);
+  std::string reason = ReadRoot(text, file, &root, &limit);
   if (limit) return *limit;
   if (!reason.empty()) return NotKubectlFile(file, reason);
 
