@@ -20,6 +20,8 @@ cmake --build build-arm64 --parallel "$jobs" --target tessaro
 
 # The native emulator and tessaro, whose metadata the arm64 one must match, and the tests.
 [ -f build/CMakeCache.txt ] || bash scripts/build.sh -- tessaro tessaro-emulator
-cmake -S . -B build "${werror[@]}" -DTQ_ARM64_EXE="$PWD/build-arm64/tessaro" >/dev/null
+# Tests on: the demo may have configured ./build without them.
+cmake -S . -B build "${werror[@]}" -DTQ_BUILD_TESTS=ON \
+  -DTQ_ARM64_EXE="$PWD/build-arm64/tessaro" >/dev/null
 cmake --build build --parallel "$jobs" --target arm64_tests
 ctest --preset default -L arm64 --parallel "$jobs"

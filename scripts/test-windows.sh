@@ -14,6 +14,8 @@ TQ_HOST_TOOLS_DIR="$root/build" bash scripts/test-windows-units.sh
 
 source scripts/wine-env.sh
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-cmake -S . -B build -DTQ_WINDOWS_EXE="$root/build-windows/tessaro.exe" >/dev/null
+# Tests on: the demo may have configured ./build without them.
+cmake -S . -B build "${werror[@]}" -DTQ_BUILD_TESTS=ON \
+  -DTQ_WINDOWS_EXE="$root/build-windows/tessaro.exe" >/dev/null
 cmake --build build --parallel "$jobs" --target wine_tests
 ctest --preset default -L wine --parallel "$((jobs * 2))"
