@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the arm64 cross build and its smoke run under qemu need, when missing: the
 # cross compiler, qemu's user-mode emulator and the arm64 libraries beside the amd64 ones
-# (multiarch). yaml-cpp's -dev package cannot be installed for two architectures at once
+# (multiarch), the emulator's cpp-httplib and OpenSSL among them. yaml-cpp's -dev package cannot be installed for two architectures at once
 # (installing the arm64 one removes the amd64 one), so its arm64 files are unpacked into
 # TQ_ARM64_DEV_DIR instead, which the toolchain file searches.
 set -euo pipefail
 bash "$(dirname "$0")/setup.sh"
 dev_dir="${TQ_ARM64_DEV_DIR:-/opt/tessaro-arm64}"
 packages=(g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64
-  libcurl4-openssl-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64 libyaml-cpp0.7:arm64)
+  libcurl4-openssl-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64 libyaml-cpp0.7:arm64
+  libcpp-httplib-dev:arm64 libssl-dev:arm64)
 unpacked=(libyaml-cpp-dev:arm64)
 missing=()
 for p in "${packages[@]}"; do

@@ -157,6 +157,9 @@ TEST(EmulatorMainTest, HelpAndBadOptions) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out.rfind("Usage: tessaro-emulator", 0), 0u);
   EXPECT_NE(help.out.find("--state FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("It listens on the loopback address 127.0.0.1 only, so no other\n"
+                          "machine can reach it"),
+            std::string::npos);
 
   struct Case {
     std::vector<std::string> args;
@@ -166,6 +169,10 @@ TEST(EmulatorMainTest, HelpAndBadOptions) {
       {{"--port", "70000"}, "--port needs"},
       {{"--port"}, "--port needs"},
       {{"--ready-delay", "soon"}, "--ready-delay needs"},
+      {{"--duration"}, "--duration needs KIND=SECONDS"},
+      {{"--duration", "launch=3"}, "--duration: no kind of change \"launch\""},
+      {{"--faults"}, "--faults needs a file"},
+      {{"--faults", "/nonexistent/faults.json"}, "cannot read the faults file"},
       {{"login", "--url", "http://127.0.0.1:1"}, "login needs --home and --url"},
   };
   for (const Case& c : cases) {

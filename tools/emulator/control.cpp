@@ -1,10 +1,9 @@
 #include "emulator/control.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "emulator/faults.h"
 #include "emulator/kube_api.h"
 #include "emulator/service_api.h"
 #include "emulator/tokens.h"
@@ -46,50 +45,8 @@ Json CannedToJSON(const CannedAnswer& a) {
 }
 
 bool CannedFromJSON(Call& call, const Json& j, CannedAnswer* out) {
-  if (!j.is_object() || !j.contains("path") || !j["path"].is_string()) {
-    SendError(call, 400, kCodeBadBody, "An answer needs at least a \"path\".");
-    return false;
-  }
-  try {
-    out->method = j.value("method", std::string());
-    out->path = j["path"].get<std::string>();
-    out->status = j.value("status", 0);
-    if (j.contains("headers") && j["headers"].is_object()) {
-      for (const auto& [name, value] : j["headers"].items()) {
-        out->headers.emplace_back(name, value.get<std::string>());
-      }
-    }
-    if (j.contains("json")) {
-      out->body = EncodeJSON(j["json"]);
-      bool typed = std::any_of(out->headers.begin(), out->headers.end(), [](const auto& h) {
-        return strcasecmp(h.first.c_str(), "Content-Type") == 0;
-      });
-      if (!typed) out->headers.emplace_back("Content-Type", "application/json");
-    } else if (j.contains("bodyBase64")) {
-      if (!DecodeBase64URL(j["bodyBase64"].get<std::string>(), &out->body)) {
-        SendError(call, 400, kCodeBadBody, "\"bodyBase64\" is not Base64.");
-        return false;
-      }
-    } else {
-      out->body = j.value("body", std::string());
-    }
-    out->delay_ms = j.value("delayMs", int64_t{0});
-    out->fault = j.value("fault", std::string());
-    if (!out->fault.empty() && out->fault != "close" && out->fault != "reset") {
-      SendError(call, 400, kCodeBadBody, "\"fault\" is \"close\" or \"reset\".");
-      return false;
-    }
-    out->times = j.value("times", 1);
-  } catch (const Json::exception& e) {
-    SendError(call, 400, kCodeBadBody, std::string("Bad answer: ") + e.what());
-    return false;
-  }
-  if (out->status != 0 && (out->status < 100 || out->status > 599)) {
-    SendError(call, 400, kCodeBadBody, "\"status\" must be from 100 to 599, or 0.");
-    return false;
-  }
-  if (out->times < 1 || out->delay_ms < 0 || out->delay_ms > 600000) {
-    SendError(call, 400, kCodeBadBody, "\"times\" must be at least 1 and \"delayMs\" 0 to 600000.");
+  if (MaybeError err = CannedAnswerFromJSON(j, out)) {
+    SendError(call, 400, kCodeBadBody, err->message);
     return false;
   }
   return true;
@@ -108,6 +65,7 @@ ClusterEntry* AnyCluster(Call& call, const std::string& name_or_id) {
 
 Json SettingsToJSON(const Settings& s) {
   return Json{{"readyDelaySeconds", static_cast<double>(s.ready_delay_ms) / 1000},
+              {"durations", ChangeDurationsToJSON(s.change_ms, s.ready_delay_ms)},
               {"tokenLifetimeSeconds", s.token_lifetime_s},
               {"pluginVersions", s.plugin_versions},
               {"clockOffsetSeconds", static_cast<double>(s.clock_offset_ms) / 1000},
@@ -175,6 +133,12 @@ void PutSettings(Call& call) {
       s.clock_offset_ms = static_cast<int64_t>(body["clockOffsetSeconds"].get<double>() * 1000);
     }
     if (body.contains("maxRecorded")) s.max_recorded = body["maxRecorded"].get<size_t>();
+    if (body.contains("durations")) {
+      if (MaybeError err = ChangeDurationsFromJSON(body["durations"], &s.change_ms)) {
+        SendError(call, 400, kCodeBadBody, "Bad settings: " + err->message + ".");
+        return;
+      }
+    }
   } catch (const Json::exception& e) {
     SendError(call, 400, kCodeBadBody, std::string("Bad settings: ") + e.what());
     return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "emulator/faults.h"
 #include "emulator/login.h"
 #include "emulator/server.h"
 
@@ -21,8 +22,9 @@ constexpr char kUsage[] =
 
 A local stand-in for the Tessaro service: its REST API under /v1 (any version segment),
 the IAM (/oidc/token) and UAA (/oauth/token) token services, and the plug-in repository
-listing (/cv/list/tessaro). It listens on 127.0.0.1 only and prints its URL as the first
-line of standard output. Tests steer it through the control API under /_emulator/.
+listing (/cv/list/tessaro). It listens on the loopback address 127.0.0.1 only, so no other
+machine can reach it, and prints its URL as the first line of standard output. Scripts and
+tests steer it through the control API under /_emulator/, which needs no login.
 Each cluster's Kubernetes API, for kubectl, is served on a second port of its own, at the
 cluster's master URL ("serverURL"); it lets in the cluster's administrator certificate
 (needs --tls) or the ID token of its plain configuration.
@@ -37,6 +39,10 @@ Options:
   --state FILE              keep the service's data in FILE between runs
   --ready-delay SECONDS     how long clusters and workers stay in states such as
                             "deploying" (default 2; 0 for at once)
+  --duration KIND=SECONDS   how long one kind of change lasts instead of the ready
+                            delay: deploy, reload, reboot, update or delete (repeatable)
+  --faults FILE             queue the canned answers of FILE at start: a JSON array of
+                            answers as POST /_emulator/answers takes them
   --token-lifetime SECONDS  lifetime of issued access tokens (default 3600)
   --latest-version X.Y.Z    last version of the repository listing (default 0.1.401)
   --repository DIR          answer the repository listing with DIR/listing.json, as
@@ -71,9 +77,10 @@ Control API (JSON bodies; send "{}" where none is needed):
                                         DELETE clears
   GET    /_emulator/requests[?path=P]  recorded requests; DELETE clears
   GET    /_emulator/state              the service's data
-  GET|PUT /_emulator/settings          readyDelaySeconds, tokenLifetimeSeconds,
-                                        pluginVersions, latestVersion, clockOffsetSeconds,
-                                        maxRecorded
+  GET|PUT /_emulator/settings          readyDelaySeconds, durations ({"deploy": SECONDS,
+                                        ...; null: the ready delay again),
+                                        tokenLifetimeSeconds, pluginVersions,
+                                        latestVersion, clockOffsetSeconds, maxRecorded
   POST   /_emulator/advance            {"seconds": N}: move the service clock on
   PATCH  /_emulator/clusters/NAME|ID   merge fields into a cluster (also /workers/ID)
   PUT    /_emulator/messages[?region=R] the service's user messages (of one region)
@@ -178,6 +185,16 @@ int main(int argc, char** argv) {
         return Fail("--ready-delay needs a number of seconds from 0 to 86400");
       }
       options.ready_delay_seconds = number;
+    } else if (arg == "--duration") {
+      if (!needs()) return Fail("--duration needs KIND=SECONDS");
+      if (tq::MaybeError err = tq::emulator::ParseChangeDuration(next, &options.change_durations)) {
+        return Fail("--duration: " + err->message);
+      }
+    } else if (arg == "--faults") {
+      if (!needs()) return Fail("--faults needs a file");
+      if (tq::MaybeError err = tq::emulator::LoadFaultsFile(next, &options.faults)) {
+        return Fail(err->message);
+      }
     } else if (arg == "--token-lifetime") {
       if (!needs() || !ParseNumber(next, &number) || number != static_cast<int64_t>(number)) {
         return Fail("--token-lifetime needs a whole number of seconds");

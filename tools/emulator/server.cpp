@@ -190,6 +190,8 @@ bool Emulator::Start(std::string* error) {
   std::signal(SIGPIPE, SIG_IGN);
   Settings& settings = state_.settings;
   settings.ready_delay_ms = static_cast<int64_t>(options_.ready_delay_seconds * 1000);
+  settings.change_ms = options_.change_durations;
+  traffic_.canned = options_.faults;
   settings.token_lifetime_s = options_.token_lifetime_seconds;
   if (!options_.latest_version.empty()) settings.plugin_versions.back() = options_.latest_version;
   settings.repository_dir = options_.repository_dir;

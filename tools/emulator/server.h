@@ -34,6 +34,9 @@ struct Options {
   std::string repository_dir;  ///< a release directory whose listing.json is the listing
   bool dedicated = false;      ///< make the account a dedicated one
   bool log = false;            ///< write one line per request to standard error
+
+  ChangeDurations change_durations;  ///< kinds of change that last otherwise than the delay
+  std::vector<CannedAnswer> faults;  ///< canned answers queued at start (a faults file)
 };
 
 /// The default directory for the test CA: $TMPDIR (or /tmp) / "tessaro-emulator-<uid>".

@@ -201,7 +201,7 @@ void CreateCluster(Call& call) {
   entry.isolation = workers.isolation;
   entry.private_vlan = workers.private_vlan;
   entry.public_vlan = workers.public_vlan;
-  Schedule(&state, &entry.next, call.now_ms, "normal", "", false);
+  Schedule(&state, &entry.next, call.now_ms, "normal", "", false, Change::kDeploy);
   ClusterEntry* cluster = AddCluster(&state, std::move(entry));
   if (!lite) {
     if (!config.no_subnet) {
@@ -262,7 +262,7 @@ void UpdateCluster(Call& call) {
   cluster->record.target_version = model::ToString(target);
   RefreshWorkers(cluster);
   Touch(cluster, call.now_ms);
-  Schedule(&state, &cluster->next, call.now_ms, "normal", "", false);
+  Schedule(&state, &cluster->next, call.now_ms, "normal", "", false, Change::kUpdate);
   call.changed = true;
   SendEmpty(call, 204);
 }
@@ -284,7 +284,7 @@ void DeleteCluster(Call& call) {
       w.next = Transition{};
     }
     Touch(cluster, call.now_ms);
-    Schedule(&call.state, &cluster->next, call.now_ms, "", "", true);
+    Schedule(&call.state, &cluster->next, call.now_ms, "", "", true, Change::kDelete);
     call.changed = true;
   }
   SendEmpty(call, 204);
@@ -378,12 +378,13 @@ void UpdateClusterWorker(Call& call) {
     const char* action;
     const char* state;
     const char* status;
+    Change kind;
   };
   static const Action kActions[] = {
-      {model::kWorkerReload, "reloading", "Reloading"},
-      {model::kWorkerSoftReboot, "rebooting", "Rebooting"},
-      {model::kWorkerHardReboot, "rebooting", "Power cycling"},
-      {model::kWorkerUpdate, "updating", "Updating"},
+      {model::kWorkerReload, "reloading", "Reloading", Change::kReload},
+      {model::kWorkerSoftReboot, "rebooting", "Rebooting", Change::kReboot},
+      {model::kWorkerHardReboot, "rebooting", "Power cycling", Change::kReboot},
+      {model::kWorkerUpdate, "updating", "Updating", Change::kUpdate},
   };
   const Action* action = nullptr;
   for (const Action& a : kActions) {
@@ -402,7 +403,7 @@ void UpdateClusterWorker(Call& call) {
   if (command.action == model::kWorkerUpdate) {
     worker->record.worker_version = cluster->record.master_version;
   }
-  Schedule(&call.state, &worker->next, call.now_ms, "normal", "Ready", false);
+  Schedule(&call.state, &worker->next, call.now_ms, "normal", "Ready", false, action->kind);
   Touch(cluster, call.now_ms);
   call.changed = true;
   SendEmpty(call, 204);
@@ -420,7 +421,7 @@ void RemoveClusterWorker(Call& call) {
   if (worker->record.state != "deleting") {
     worker->record.state = "deleting";
     worker->record.status = "Deleting";
-    Schedule(&call.state, &worker->next, call.now_ms, "", "", true);
+    Schedule(&call.state, &worker->next, call.now_ms, "", "", true, Change::kDelete);
     Touch(cluster, call.now_ms);
     call.changed = true;
   }

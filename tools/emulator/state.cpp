@@ -254,8 +254,10 @@ void Touch(ClusterEntry* cluster, int64_t now_ms) {
 }
 
 void Schedule(State* state, Transition* next, int64_t now_ms, std::string target_state,
-              std::string target_status, bool remove) {
-  next->at_ms = std::max<int64_t>(1, now_ms + state->settings.ready_delay_ms);
+              std::string target_status, bool remove, Change kind) {
+  const Settings& s = state->settings;
+  next->at_ms =
+      std::max<int64_t>(1, now_ms + ChangeDurationMs(s.change_ms, kind, s.ready_delay_ms));
   next->state = std::move(target_state);
   next->status = std::move(target_status);
   next->remove = remove;
@@ -454,7 +456,7 @@ void AddWorkers(State* state, ClusterEntry* cluster, int count, const model::Wor
     w.record.machine_type = config.machine_type;
     w.record.isolation = config.isolation;
     w.record.worker_version = cluster->record.master_version;
-    if (!ready) Schedule(state, &w.next, now_ms, "normal", "Ready", false);
+    if (!ready) Schedule(state, &w.next, now_ms, "normal", "Ready", false, Change::kDeploy);
     cluster->workers.push_back(std::move(w));
   }
   RefreshWorkers(cluster);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emulator/durations.h"
 #include "model/alb.h"
 #include "model/cluster.h"
 #include "model/kube_version.h"
@@ -72,6 +73,7 @@ struct ClusterEntry {
 /// Run-time settings; not part of the saved state.
 struct Settings {
   int64_t ready_delay_ms = 2000;    ///< how long transient states last
+  ChangeDurations change_ms;        ///< the kinds that last otherwise than `ready_delay_ms`
   int64_t token_lifetime_s = 3600;  ///< "exp" of issued access tokens, from now
   std::vector<std::string> plugin_versions = {"0.1.399", "0.1.400", "0.1.401"};
   int64_t clock_offset_ms = 0;  ///< added to real time for the service clock
@@ -146,10 +148,10 @@ std::string FormatServiceTime(int64_t ms);
 /// Applies every pending change whose time has come; true when something changed.
 bool Settle(State* state, int64_t now_ms);
 
-/// Sets a pending change `delay` from now (or applies it at the next `Settle` when the
-/// delay is 0).
+/// Sets a pending change the duration of its `kind` from now (or applies it at the next
+/// `Settle` when that is 0).
 void Schedule(State* state, Transition* next, int64_t now_ms, std::string target_state,
-              std::string target_status, bool remove);
+              std::string target_status, bool remove, Change kind);
 
 /// Marks a cluster as changed: new modification date, stale listing cache.
 void Touch(ClusterEntry* cluster, int64_t now_ms);
