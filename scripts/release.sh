@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release of one build number into dist/: for linux-amd64 and linux-arm64 (cross
 # built) an archive with the executable, its manual page tessaro.1, README.md and LICENSE,
-# and a Debian package; for windows-amd64 (cross built with MinGW) a zip of the executable,
-# README.md and LICENSE; then SHA256SUMS and the repository listing entry listing.json
+# and a Debian package, and the same two of the emulator (tessaro-emulator with its manual
+# page and docs/EMULATOR.md; scripts/package-linux.sh makes all four); for windows-amd64
+# (cross built with MinGW) a zip of the executable, README.md and LICENSE; then SHA256SUMS and the repository listing entry listing.json
 # (scripts/release-listing.sh). Each platform builds afresh in its own directory
 # (build-release-PLATFORM), tests off, so ./build and ./build-windows are left alone (the
 # Windows build reuses the dependencies built there).
@@ -38,32 +39,15 @@ fi
 # Archives the same from the same commit: file times, owners, modes and order fixed.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
-# Gives the tree DIR the same modes under any umask (0755 for directories and the listed
-# executables, 0644 for files) and the commit's time.
-settle() {
-  local dir=$1
-  shift
-  find "$dir" -type d -exec chmod 0755 {} + -o -type f -exec chmod 0644 {} +
-  local f
-  for f in "$@"; do chmod 0755 "$dir/$f"; done
-  find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-}
+source scripts/package-linux.sh
 
-# The archive and the package of the Linux build in DIR, made in WORK and moved to DEST.
+# The archives and packages of the plug-in and the emulator of the Linux build in DIR, made in
+# WORK and moved to DEST.
 package_linux() {
-  local dir=$1 arch=$2 work=$3 dest=$4
-  local name=tessaro-$version-linux-$arch
-  rm -rf "$work"
-  mkdir -p "$work/$name"
-  # Shipped without the symbol table (a sixth smaller); ./build keeps it for debugging.
-  cmake --install "$dir" --strip --prefix "$work/stage" >/dev/null
-  cp "$work/stage/bin/tessaro" "$dir/tessaro.1" README.md LICENSE "$work/$name/"
-  settle "$work/$name" tessaro
-  tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-    -cf - "$name" | gzip -n >"$dest/$name.tar.gz"
-  # cpack takes the modes of the package's members and staged directories from the umask.
-  (umask 022 && cd "$dir" && cpack -G DEB -B "$work/package" >/dev/null)
-  mv "$work/package/tessaro_${version}_$arch.deb" "$dest/"
+  local dir=$1 arch=$2 work=$3 dest=$4 program
+  for program in tessaro tessaro-emulator; do
+    package_program no "$program" "$dir" "$arch" "$version" "$work/$program" "$dest"
+  done
 }
 
 # The zip of the Windows build in DIR, made in WORK and moved to DEST.
@@ -95,13 +79,21 @@ for arch in amd64 arm64; do
   [ "$arch" = arm64 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
   rm -rf "$dir"
   cmake -S . -B "$dir" "${generator[@]}" "${toolchain[@]}" "${launcher[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_EMULATOR=ON \
     -DPluginBuildNumber="$build_number" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
   if [ -f scripts/check-glibc.sh ]; then
     objdump=objdump
     [ "$arch" = arm64 ] && objdump=aarch64-linux-gnu-objdump
     OBJDUMP=$objdump bash scripts/check-glibc.sh "$dir/tessaro" 2.28
+  fi
+  # The emulator starts on its platform with the libraries it was linked with (arm64 ones
+  # under qemu).
+  runner=()
+  [ "$arch" = arm64 ] && runner=(qemu-aarch64-static)
+  if ! "${runner[@]}" "$dir/tessaro-emulator" --help | grep -q '^Usage: tessaro-emulator'; then
+    echo "$0: the $arch emulator does not start" >&2
+    exit 1
   fi
   package_linux "$dir" "$arch" "$PWD/$dir/release" "$PWD/dist"
   (umask "$other_umask" && package_linux "$dir" "$arch" "$check/$arch" "$check/dist")

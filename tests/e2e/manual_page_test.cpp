@@ -6,6 +6,7 @@
 
 #include "sdk/encoding/json.h"
 #include "tests/support/emulator_process.h"
+#include "tests/support/man_page.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,13 +17,8 @@ std::string ManPage() {
   return BuiltProgram("tessaro.1");
 }
 
-// The page rendered for a terminal `width` characters wide, without bold or underlining.
 ProcessResult Render(int width, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> args = {"-man", "-Tutf8", "-P-cbou",
-                                   "-rLL=" + std::to_string(width) + "n"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(ManPage());
-  return RunProcess("groff", args);
+  return RenderManPage(ManPage(), width, extra);
 }
 
 std::string Trim(const std::string& text) {
