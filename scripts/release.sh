@@ -91,7 +91,8 @@ for arch in amd64 arm64; do
   # under qemu).
   runner=()
   [ "$arch" = arm64 ] && runner=(qemu-aarch64-static)
-  if ! "${runner[@]}" "$dir/tessaro-emulator" --help | grep -q '^Usage: tessaro-emulator'; then
+  help=$("${runner[@]}" "$dir/tessaro-emulator" --help) || help=""
+  if [[ $help != "Usage: tessaro-emulator"* ]]; then
     echo "$0: the $arch emulator does not start" >&2
     exit 1
   fi
