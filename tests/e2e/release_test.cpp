@@ -39,6 +39,10 @@ class Release : public ::testing::Test {
     Write("tessaro_" + version + "_amd64.deb", "amd64 package");
     Write("tessaro_" + version + "_arm64.deb", "arm64 package");
     Write("tessaro-" + version + "-windows-amd64.zip", "windows archive");
+    Write("tessaro-emulator-" + version + "-linux-amd64.tar.gz", "amd64 emulator archive");
+    Write("tessaro-emulator-" + version + "-linux-arm64.tar.gz", "arm64 emulator archive");
+    Write("tessaro-emulator_" + version + "_amd64.deb", "amd64 emulator package");
+    Write("tessaro-emulator_" + version + "_arm64.deb", "arm64 emulator package");
   }
   ProcessResult WriteListing(const std::string& version) {
     return RunProcess("bash",
@@ -65,17 +69,21 @@ TEST_F(Release, TheListingNamesEachFileWithItsSum) {
   EXPECT_EQ(r.out,
             "tessaro-0.1.402-linux-amd64.tar.gz: OK\ntessaro-0.1.402-linux-arm64.tar.gz: OK\n"
             "tessaro-0.1.402-windows-amd64.zip: OK\n"
+            "tessaro-emulator-0.1.402-linux-amd64.tar.gz: OK\n"
+            "tessaro-emulator-0.1.402-linux-arm64.tar.gz: OK\n"
+            "tessaro-emulator_0.1.402_amd64.deb: OK\ntessaro-emulator_0.1.402_arm64.deb: OK\n"
             "tessaro_0.1.402_amd64.deb: OK\ntessaro_0.1.402_arm64.deb: OK\n");
   EXPECT_EQ(r.exit_status, 0);
 
   // The sums of the listing are those of SHA256SUMS, which sha256sum has just checked; a
   // kind and a platform together name one file.
   std::istringstream sums(ReadFile(dist_ + "/SHA256SUMS"));
-  const std::vector<std::pair<std::string, std::string>> kinds = {{"archive", "linux-amd64"},
-                                                                  {"archive", "linux-arm64"},
-                                                                  {"archive", "windows-amd64"},
-                                                                  {"package", "linux-amd64"},
-                                                                  {"package", "linux-arm64"}};
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"archive", "linux-amd64"},          {"archive", "linux-arm64"},
+      {"archive", "windows-amd64"},        {"emulator-archive", "linux-amd64"},
+      {"emulator-archive", "linux-arm64"}, {"emulator-package", "linux-amd64"},
+      {"emulator-package", "linux-arm64"}, {"package", "linux-amd64"},
+      {"package", "linux-arm64"}};
   Json files = Json::array();
   std::string sum;
   std::string name;
