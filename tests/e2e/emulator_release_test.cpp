@@ -140,6 +140,10 @@ TEST(EmulatorRelease, TheDocumentedCIJobRunsAgainstTheArchivesExecutable) {
       // The job catches a script that cannot ride the faults out.
       {"more faults than retries", R"("times": 2)", R"("times": 3)", 1, "Creating cluster...\nOK\n",
        "Try again later."},
+      // The job reports an emulator that does not start, and still cleans up.
+      {"a faults file the emulator refuses", R"("fault": "reset")", R"("fault": "hang")", 1, "",
+       "tessaro-emulator: ci/faults.json: answer 2: \"fault\" is \"close\" or \"reset\".\n"
+       "the emulator did not start\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
