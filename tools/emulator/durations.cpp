@@ -23,11 +23,14 @@ std::string KnownNames() {
   return out;
 }
 
+MaybeError FindKind(const std::string& kind, Change* change) {
+  if (FindChange(kind, change)) return std::nullopt;
+  return MakeError("no kind of change \"" + kind + "\" (the kinds: " + KnownNames() + ")");
+}
+
 MaybeError SetDuration(const std::string& kind, double seconds, ChangeDurations* durations) {
   Change change;
-  if (!FindChange(kind, &change)) {
-    return MakeError("no kind of change \"" + kind + "\" (the kinds: " + KnownNames() + ")");
-  }
+  if (MaybeError err = FindKind(kind, &change)) return err;
   if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxChangeSeconds) {
     return MakeError("the duration of " + kind + " must be 0 to 86400 seconds");
   }
@@ -74,7 +77,7 @@ MaybeError ChangeDurationsFromJSON(const Json& json, ChangeDurations* durations)
   for (const auto& [kind, value] : json.items()) {
     if (value.is_null()) {
       Change change;
-      if (!FindChange(kind, &change)) return SetDuration(kind, 0, &next);
+      if (MaybeError err = FindKind(kind, &change)) return err;
       next.erase(change);
       continue;
     }
