@@ -23,6 +23,7 @@
 #include "sdk/plugin/command_stop.h"
 #include "sdk/rest/retry.h"
 #include "sdk/terminal/neutralise.h"
+#include "sdk/terminal/standard_output.h"
 #include "sdk/trace/stream_logger.h"
 #include "sdk/trace/trace.h"
 
@@ -81,10 +82,11 @@ void ShowNotes(commands::Factory& factory, const commands::SharedSwitches& switc
 
 int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
                const commands::SharedSwitches& switches, sdk::terminal::UI& ui, std::ostream& err,
-               std::ostream* result, sdk::rest::HTTPClient& http) {
+               std::ostream* result, sdk::rest::HTTPClient& http, bool terminal) {
   commands::Factory factory{ui, context};
   factory.http = &http;
   factory.result = result;
+  factory.terminal = terminal;
   sdk::cli::App app = commands::GetCLIApp(factory);
   app.command_help_template = models::HelpTemplate();
   std::vector<std::string> line{"kube"};
@@ -120,6 +122,8 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
   // reach standard output, whatever fails before it.
   const commands::SharedSwitches switches = commands::ReadSharedSwitches(args);
   const bool export_line = ui == nullptr && switches.export_line;
+  // Only the standard UI writes to standard output, where a wait may keep one line.
+  const bool terminal = ui == nullptr && !export_line && sdk::terminal::StandardOutputIsTerminal();
   std::ostream& fallback = export_line ? std::cerr : std::cout;
   int status = 0;
   try {
@@ -130,7 +134,8 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
       ui = std_ui.get();
     }
     status = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
-                        export_line ? &std::cout : nullptr, http != nullptr ? *http : retrying);
+                        export_line ? &std::cout : nullptr, http != nullptr ? *http : retrying,
+                        terminal);
   } catch (const sdk::plugin::CommandStop& stop) {
     status = RecoverFromFailure(stop, ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {

@@ -247,6 +247,9 @@ void PatchCluster(Call& call) {
   cluster->listing_json.clear();
   // A state set by hand is not overtaken by a pending change.
   if (patch.contains("state")) cluster->next = Transition{};
+  // The record has no status text; the cluster keeps one of its own.
+  if (patch.contains("status") && patch["status"].is_string())
+    cluster->status = patch["status"].get<std::string>();
   call.changed = true;
   SendJSON(call, 200, model::ToJSON(cluster->record));
 }
@@ -265,6 +268,34 @@ void PatchWorker(Call& call) {
     }
   }
   SendError(call, 404, kCodeWorkerNotFound, "No worker " + call.params[0] + ".");
+}
+
+void PlanFailures(Call& call) {
+  Json body;
+  if (!ParseBody(call, &body)) return;
+  std::vector<PlannedFailure> plans;
+  for (const Json& j : body.is_array() ? body : Json::array({body})) {
+    PlannedFailure plan;
+    try {
+      if (j.is_object()) {
+        plan.cluster = j.value("cluster", std::string());
+        plan.worker = j.value("worker", std::string());
+        plan.state = j.value("state", std::string());
+        plan.status = j.value("status", std::string());
+      }
+    } catch (const Json::exception& e) {
+      SendError(call, 400, kCodeBadBody, std::string("Bad failure: ") + e.what());
+      return;
+    }
+    if (plan.state.empty() || (plan.cluster.empty() && plan.worker.empty())) {
+      SendError(call, 400, kCodeBadBody,
+                "A failure needs a \"state\" and a \"cluster\" or a \"worker\".");
+      return;
+    }
+    plans.push_back(std::move(plan));
+  }
+  for (PlannedFailure& plan : plans) call.state.failures.push_back(std::move(plan));
+  SendJSON(call, 201, Json{{"planned", plans.size()}});
 }
 
 void PutMessages(Call& call) {
@@ -461,6 +492,7 @@ const std::vector<Route>& ControlRoutes() {
       {"DELETE", "requests", Access::kPublic, ClearRequests},
       {"PATCH", "clusters/{}", Access::kPublic, PatchCluster},
       {"PATCH", "workers/{}", Access::kPublic, PatchWorker},
+      {"POST", "failures", Access::kPublic, PlanFailures},
       {"PUT", "messages", Access::kPublic, PutMessages},
       {"PUT", "kube-versions", Access::kPublic, PutKubeVersions},
       {"PUT", "dedicated", Access::kPublic, PutDedicated},

@@ -82,7 +82,11 @@ Control API (JSON bodies; send "{}" where none is needed):
                                         tokenLifetimeSeconds, pluginVersions,
                                         latestVersion, clockOffsetSeconds, maxRecorded
   POST   /_emulator/advance            {"seconds": N}: move the service clock on
-  PATCH  /_emulator/clusters/NAME|ID   merge fields into a cluster (also /workers/ID)
+  PATCH  /_emulator/clusters/NAME|ID   merge fields into a cluster (also /workers/ID);
+                                        a cluster's "status" is its status text
+  POST   /_emulator/failures           {"cluster": NAME|ID, "worker": ID|"w2", "state",
+                                        "status"}: the next pending change of that cluster
+                                        (or worker) ends in this failure state instead
   PUT    /_emulator/messages[?region=R] the service's user messages (of one region)
   PUT    /_emulator/kube-versions      the offered versions (exactly one default)
   PUT|DELETE /_emulator/dedicated      make the account dedicated, or not

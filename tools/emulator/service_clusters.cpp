@@ -97,7 +97,7 @@ void GetCluster(Call& call) {
   ClusterEntry* cluster = RequireCluster(call, call.params[0]);
   if (cluster == nullptr) return;
   if (QueryValue(call, "showResources") == "true") {
-    SendJSON(call, 200, model::ToJSON(cluster->record));
+    SendJSON(call, 200, ClusterJSON(*cluster, true));
   } else {
     SendEncodedJSON(call, 200, ListingJSON(cluster));
   }

@@ -65,6 +65,7 @@ MaybeError ClusterFromJSON(const Json& json, ClusterEntry* out) {
   out->public_vlan = Text(json, "publicVlan");
   if (MaybeError err = TransitionFromJSON(Member(json, "next"), &out->next)) return err;
   out->next_worker = json.value("nextWorker", 1);
+  out->status = Text(json, "status");
   for (const Json& w : Member(json, "workers")) {
     WorkerEntry worker;
     if (MaybeError err = model::FromJSON(Member(w, "worker"), &worker.record)) return err;
@@ -113,11 +114,38 @@ Json ClusterToJSON(const ClusterEntry& c) {
   Json hooks = Json::array();
   for (const model::ClusterWebhook& h : c.webhooks) hooks.push_back(model::ToJSON(h));
   j["webhooks"] = std::move(hooks);
+  j["status"] = c.status;
   return j;
 }
 
 std::string NameKey(const std::string& region, const std::string& name) {
   return region + "/" + name;
+}
+
+bool Names(const std::string& name_or_id, const model::Cluster& cluster) {
+  return name_or_id == cluster.name || name_or_id == cluster.id;
+}
+
+// Takes the planned failure of the cluster (`worker` null) or of one of its workers.
+bool TakePlannedFailure(State* state, const ClusterEntry& cluster, const model::Worker* worker,
+                        PlannedFailure* out) {
+  for (auto it = state->failures.begin(); it != state->failures.end(); ++it) {
+    bool match = false;
+    if (worker == nullptr) {
+      match = it->worker.empty() && Names(it->cluster, cluster.record);
+    } else if (!it->worker.empty() && (it->cluster.empty() || Names(it->cluster, cluster.record))) {
+      const std::string& id = worker->id;
+      const std::string ending = "-" + it->worker;
+      match =
+          id == it->worker || (id.size() > ending.size() &&
+                               id.compare(id.size() - ending.size(), ending.size(), ending) == 0);
+    }
+    if (!match) continue;
+    *out = std::move(*it);
+    state->failures.erase(it);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -277,6 +305,14 @@ bool Settle(State* state, int64_t now_ms) {
       if (t.at_ms != 0 && t.at_ms <= now_ms) {
         changed = true;
         changed_at = std::max(changed_at, t.at_ms);
+        PlannedFailure failure;
+        if (TakePlannedFailure(state, cluster, &it->record, &failure)) {
+          it->record.state = failure.state;
+          it->record.status = failure.status;
+          t = Transition{};
+          ++it;
+          continue;
+        }
         if (t.remove) {
           it = cluster.workers.erase(it);
           continue;
@@ -290,7 +326,15 @@ bool Settle(State* state, int64_t now_ms) {
       ++it;
     }
     Transition& t = cluster.next;
-    if (t.at_ms != 0 && t.at_ms <= now_ms) {
+    PlannedFailure failure;
+    if (t.at_ms != 0 && t.at_ms <= now_ms &&
+        TakePlannedFailure(state, cluster, nullptr, &failure)) {
+      changed = true;
+      changed_at = std::max(changed_at, t.at_ms);
+      cluster.record.state = failure.state;
+      cluster.status = failure.status;
+      t = Transition{};
+    } else if (t.at_ms != 0 && t.at_ms <= now_ms) {
       if (t.remove) {
         gone.push_back(seq);
         continue;
@@ -462,12 +506,22 @@ void AddWorkers(State* state, ClusterEntry* cluster, int count, const model::Wor
   RefreshWorkers(cluster);
 }
 
-const std::string& ListingJSON(ClusterEntry* cluster) {
-  if (cluster->listing_json.empty()) {
-    model::Cluster listed = cluster->record;
+Json ClusterJSON(const ClusterEntry& cluster, bool resources) {
+  Json json;
+  if (resources) {
+    json = model::ToJSON(cluster.record);
+  } else {
+    model::Cluster listed = cluster.record;
     listed.vlans.clear();
-    cluster->listing_json = EncodeJSON(model::ToJSON(listed));
+    json = model::ToJSON(listed);
   }
+  if (!cluster.status.empty()) json["status"] = cluster.status;
+  return json;
+}
+
+const std::string& ListingJSON(ClusterEntry* cluster) {
+  if (cluster->listing_json.empty())
+    cluster->listing_json = EncodeJSON(ClusterJSON(*cluster, false));
   return cluster->listing_json;
 }
 

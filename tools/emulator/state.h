@@ -68,6 +68,19 @@ struct ClusterEntry {
   std::vector<Binding> bindings;
   std::vector<model::ClusterWebhook> webhooks;
   std::string listing_json;  ///< cached encoding for listings; empty when stale
+  /// The service's status text of the cluster, sent as "status" when not empty (the
+  /// record has no such member).
+  std::string status;
+};
+
+/// A change that is told to go wrong: the next pending change of the cluster, or of the
+/// worker, that it names ends in `state` (with `status`) instead of the state it was to
+/// reach, or instead of the removal.
+struct PlannedFailure {
+  std::string cluster;  ///< name or ID; with a worker, only that cluster's (empty: any)
+  std::string worker;   ///< the worker's ID or its ending after a "-" ("w2"); empty: the cluster
+  std::string state;
+  std::string status;
 };
 
 /// Run-time settings; not part of the saved state.
@@ -113,6 +126,7 @@ struct State {
   std::string signing_key;                            ///< HMAC key of issued tokens
   uint64_t version = 0;  ///< counts changes; the whole-listing cache is valid for one version
   std::map<std::string, std::pair<uint64_t, std::shared_ptr<const std::string>>> listings;
+  std::vector<PlannedFailure> failures;  ///< each is used once; not part of the saved data
 };
 
 /// A region of the emulated service.
@@ -194,6 +208,10 @@ std::string MasterVersionText(const model::KubeVersion& version);
 /// Reads "1.9.7", "1.9.7_1505" or "1.9" (the newest patch of 1.9) against the offered
 /// versions; false when none matches.
 bool ResolveKubeVersion(const State& state, const std::string& text, model::KubeVersion* out);
+
+/// The cluster as the service sends it: the record (its subnets only with `resources`)
+/// and the status text when there is one.
+Json ClusterJSON(const ClusterEntry& cluster, bool resources);
 
 /// The cluster as `GetAllClusters` lists it, from the cache when it is fresh.
 const std::string& ListingJSON(ClusterEntry* cluster);

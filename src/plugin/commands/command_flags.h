@@ -22,6 +22,7 @@ inline constexpr SwitchFlag kForceUpdate{"force-update"};
 inline constexpr SwitchFlag kHard{"hard"};
 inline constexpr SwitchFlag kEnable{"enable"};
 inline constexpr SwitchFlag kDisable{"disable"};
+inline constexpr SwitchFlag kWait{"wait"};
 
 inline constexpr TextFlag kAPIVersion{"api-version"};
 inline constexpr TextFlag kHost{"host"};

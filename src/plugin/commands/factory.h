@@ -21,6 +21,15 @@ struct Factory {
   std::function<std::chrono::system_clock::time_point()> now = [] {
     return std::chrono::system_clock::now();
   };
+  /// The clock of a wait (`--wait`), which only moves forward.
+  std::function<std::chrono::steady_clock::time_point()> steady = [] {
+    return std::chrono::steady_clock::now();
+  };
+  /// Pauses a wait for the duration; false when the user interrupted it. Null: the
+  /// platform's, with SIGINT and SIGTERM caught for as long as the wait lasts.
+  std::function<bool(std::chrono::milliseconds)> pause = nullptr;
+  /// Whether the output is a terminal, where a wait rewrites one line in place.
+  bool terminal = false;
   /// The client every exchange goes through: the service, the endpoint check, the
   /// messages, the repository listing and the token services. Not owned, must be set.
   sdk::rest::HTTPClient* http = nullptr;

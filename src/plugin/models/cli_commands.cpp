@@ -33,6 +33,7 @@ const char kNoMessages[] = "Do not show message of the day or update reminder";
 // The ALB commands have their own identifier for the same flag.
 const char kNoMessagesAlb[] = "Do not show message of the day or update reminders.";
 const char kJSON[] = "Format output in JSON";
+const char kWait[] = "Wait until the change is complete";
 const char kWorkers[] = "The number of cluster worker nodes. Defaults to {{.WorkerNum}}";
 const char kHardware[] =
     "The level of hardware isolation for your worker node. Use ‘dedicated’ to have available "
@@ -157,7 +158,8 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
             "machine-types <location> (for public Nuvari Cloud accounts) or cv tq machine-types "
             "(for dedicated Nuvari Cloud accounts)"),
        Text(flag::kHardware, kHardware), Switch(flag::kNoSubnet, "cluster-create no-subnet flag"),
-       Switch(flag::kSilent, kNoMessages), Text(flag::kFile, kYAMLFile)}));
+       Switch(flag::kSilent, kNoMessages), Text(flag::kFile, kYAMLFile),
+       Switch(flag::kWait, kWait)}));
   out.push_back(Row(group::kCluster, commands::cluster::ClusterConfig, "cluster-config",
                     "Download the Kubernetes configuration files and certificates to connect to "
                     "your cluster by using kubectl commands",
@@ -182,7 +184,7 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
                     "This action cannot be undone",
                     "cv tq cluster-rm <cluster name or id>",
                     {Switch(flag::kForce, "Force the removal of a cluster with no user prompts"),
-                     Switch(flag::kSilent, kNoMessages)}));
+                     Switch(flag::kSilent, kNoMessages), Switch(flag::kWait, kWait)}));
   out.push_back(Row(group::kResource, commands::resource::ClusterServiceBind,
                     "cluster-service-bind",
                     "Add an Nuvari Cloud infrastructure service to a cluster and bind it to a "
@@ -213,7 +215,7 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
            Switch(flag::kForceUpdate,
                   "Attempt the update even if the change is greater than two minor versions."),
            Switch(flag::kForce, "Force the cluster update with no user prompts"),
-           Switch(flag::kSilent, kNoMessages)}));
+           Switch(flag::kSilent, kNoMessages), Switch(flag::kWait, kWait)}));
   out.push_back(Row(group::kCluster, commands::cluster::KubeVersions, "kube-versions",
                     "List supported kube-versions", "cv tq kube-versions",
                     {Switch(flag::kSilent, kNoMessages), Switch(flag::kJSON, kJSON)}));
@@ -239,7 +241,7 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
             "The machine type of the worker node. To see available machine types, run cv tq "
             "machine-types <location>"),
        Text(flag::kHardware, kHardware), Switch(flag::kSilent, kNoMessages),
-       Text(flag::kFile, kYAMLFile)}));
+       Text(flag::kFile, kYAMLFile), Switch(flag::kWait, kWait)}));
   out.push_back(Row(group::kWorker, commands::worker::Workers, "workers",
                     "List all worker nodes in an existing cluster",
                     "cv tq workers <cluster name or id>",
@@ -255,24 +257,24 @@ void AddClusterAndWorkerCommands(std::vector<CommandRow>& out) {
        Switch(flag::kHard,
               "Force a hard restart of a worker node by cutting off power to the node. Use this "
               "option if the worker node is unresponsive or the worker node has a Docker hang"),
-       Switch(flag::kSilent, kNoMessages)}));
+       Switch(flag::kSilent, kNoMessages), Switch(flag::kWait, kWait)}));
   out.push_back(Row(group::kWorker, commands::worker::WorkerReload, "worker-reload",
                     "Destroy the data on a worker and reinstall Kubernetes on the worker node. "
                     "This action cannot be undone",
                     "cv tq worker-reload <cluster name or id> <worker1 id> [worker2 id..]",
                     {Switch(flag::kForce, "Force the reload of a worker node with no user prompts"),
-                     Switch(flag::kSilent, kNoMessages)}));
+                     Switch(flag::kSilent, kNoMessages), Switch(flag::kWait, kWait)}));
   out.push_back(
       Row(group::kWorker, commands::worker::WorkerRm, "worker-rm",
           "Remove worker nodes from an existing cluster",
           "cv tq worker-rm <cluster name or id> <worker1 id> [worker2 id..]",
           {Switch(flag::kForce, "Force the removal of a worker node with no user prompts"),
-           Switch(flag::kSilent, kNoMessages)}));
-  out.push_back(
-      Row(group::kWorker, commands::worker::WorkerUpdate, "worker-update",
-          "Update worker nodes to a new Kubernetes patch version",
-          "cv tq worker-update <cluster name or id> <worker1 id> [worker2 id..]",
-          {Switch(flag::kForce, "Force the update of a worker node with no user prompts")}));
+           Switch(flag::kSilent, kNoMessages), Switch(flag::kWait, kWait)}));
+  out.push_back(Row(group::kWorker, commands::worker::WorkerUpdate, "worker-update",
+                    "Update worker nodes to a new Kubernetes patch version",
+                    "cv tq worker-update <cluster name or id> <worker1 id> [worker2 id..]",
+                    {Switch(flag::kForce, "Force the update of a worker node with no user prompts"),
+                     Switch(flag::kWait, kWait)}));
 }
 
 // Entries of the infrastructure, subnet, webhook and credential commands.

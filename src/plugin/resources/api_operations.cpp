@@ -49,11 +49,22 @@ Expected<model::Clusters> OstrelEndpoint::GetAllClusters() {
   return fetchList<model::Cluster>("/clusters", model::kClusterFields);
 }
 
-Expected<model::Cluster> OstrelEndpoint::GetCluster(const std::string& cluster,
-                                                    bool show_resources) {
+Expected<model::Cluster> OstrelEndpoint::GetCluster(const std::string& cluster, bool show_resources,
+                                                    std::string* status) {
   std::string path =
       "/clusters/" + PathSegment(cluster) + "?showResources=" + (show_resources ? "true" : "false");
-  return fetch<model::Cluster>("GET", path);
+  if (status == nullptr) return fetch<model::Cluster>("GET", path);
+  model::Cluster out;
+  Result result = ResultInto(&out);
+  result.decode = [&out, status](const Json& json) -> MaybeError {
+    out = model::Cluster{};
+    if (MaybeError err = model::FromJSON(json, &out)) return err;
+    auto text = json.find("status");
+    *status = text != json.end() && text->is_string() ? text->get<std::string>() : "";
+    return std::nullopt;
+  };
+  if (MaybeError err = makeRequest("GET", path, nullptr, result)) return *err;
+  return out;
 }
 
 MaybeError OstrelEndpoint::CreateCluster(const model::ClusterConfig& config) {

@@ -87,6 +87,11 @@ int GetRetries() {
   return retries < 0 ? DefaultRetries : retries;
 }
 
+int GetWaitTimeout() {
+  int seconds = WholeNumberFromEnvironment(WaitTimeoutEnv, DefaultWaitTimeout);
+  return seconds < 0 ? DefaultWaitTimeout : seconds;
+}
+
 std::string getRegion(const sdk::plugin::PluginContext& context) {
   return GetConfigWithDefault(RegionKey, context.Region().Name, context.PluginConfig());
 }

@@ -41,6 +41,10 @@ int GetResourceTimeout();
 /// retries off.
 int GetRetries();
 
+/// "CORVEL_TQ_WAIT_TIMEOUT": how many seconds `--wait` waits at most, read afresh on every
+/// call; 3600 when unset, empty, negative or not a whole number.
+int GetWaitTimeout();
+
 /// The region sent to the service: the setting "region", by default the host's current
 /// region name.
 std::string getRegion(const sdk::plugin::PluginContext& context);

@@ -147,8 +147,10 @@ class OstrelEndpoint {
   // Clusters.
   /// GET /clusters.
   Expected<model::Clusters> GetAllClusters();
-  /// GET /clusters/{cluster}?showResources={true|false}.
-  Expected<model::Cluster> GetCluster(const std::string& cluster, bool show_resources);
+  /// GET /clusters/{cluster}?showResources={true|false}. With `status`, also the service's
+  /// status text of the cluster, which the record does not keep ("" when there is none).
+  Expected<model::Cluster> GetCluster(const std::string& cluster, bool show_resources,
+                                      std::string* status = nullptr);
   /// POST /clusters with the configuration; the answer is read and ignored.
   MaybeError CreateCluster(const model::ClusterConfig& config);
   /// PUT /clusters/{cluster} with the command.

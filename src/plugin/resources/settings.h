@@ -85,6 +85,10 @@ inline constexpr int DefaultResourceTimeout = 30;
 inline constexpr char RetriesEnv[] = "CORVEL_TQ_RETRIES";
 /// The number of retries when "CORVEL_TQ_RETRIES" is unset or unreadable.
 inline constexpr int DefaultRetries = 2;
+/// The environment variable with the longest wait of `--wait`, in whole seconds.
+inline constexpr char WaitTimeoutEnv[] = "CORVEL_TQ_WAIT_TIMEOUT";
+/// The longest wait when "CORVEL_TQ_WAIT_TIMEOUT" is unset or unreadable: an hour.
+inline constexpr int DefaultWaitTimeout = 3600;
 
 /// Age in seconds below which the cached latest plug-in version is used as it is.
 inline constexpr int LatestVersionCheckThresh = 21600;

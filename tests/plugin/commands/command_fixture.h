@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class CommandTest : public ::testing::Test {
     std::string out;
     std::string err;
     bool failed = false;  ///< ended through a failure helper
+    int status = 0;       ///< the exit status the stop carries, when it failed
   };
 
   /// Runs the command line `args` (command name first) with `input` as the user's typing.
@@ -47,6 +49,13 @@ class CommandTest : public ::testing::Test {
     std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
     plugin::commands::Factory factory{*ui, context};
     factory.now = [this] { return now; };
+    factory.steady = [this] { return steady_now; };
+    factory.pause = [this](std::chrono::milliseconds duration) {
+      pauses.push_back(duration);
+      steady_now += duration;
+      return !on_pause || on_pause();
+    };
+    factory.terminal = terminal;
     factory.http = &http;
     factory.commander = commander;
     factory.result = result;
@@ -56,8 +65,9 @@ class CommandTest : public ::testing::Test {
     Result result;
     try {
       sdk::cli::RunApp(app, line, out, err);
-    } catch (const sdk::plugin::CommandStop&) {
+    } catch (const sdk::plugin::CommandStop& stop) {
       result.failed = true;
+      result.status = stop.status();
     }
     result.out = out.str();
     result.err = err.str();
@@ -72,6 +82,13 @@ class CommandTest : public ::testing::Test {
   std::ostream* result = nullptr;
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2017} / 8 / 1} + std::chrono::hours(12);
+  /// The clock of waits, moved on only by their pauses, which are recorded in order.
+  std::chrono::steady_clock::time_point steady_now{};
+  std::vector<std::chrono::milliseconds> pauses;
+  /// Called after each pause of a wait; false interrupts the wait. Unset: never.
+  std::function<bool()> on_pause;
+  /// Whether the commands' output counts as a terminal.
+  bool terminal = false;
 
  private:
   // Settings keys double as environment overrides; the test's own values must win.

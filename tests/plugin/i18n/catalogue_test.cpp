@@ -92,12 +92,15 @@ TEST(CatalogueTest, PluginCatalogues) {
                        "ja_JP", "ko_KR", "pt_BR", "zh_Hans", "zh_Hant"};
   ASSERT_EQ(catalogues.count("en_US"), 1u);
   const Ids& english = catalogues["en_US"];
-  // 140 messages, and four more that came with cluster-config --merge.
-  EXPECT_EQ(english.size(), 144u);
+  // 140 messages, four more that came with cluster-config --merge, and those of --wait,
+  // which are in every language.
+  const Ids wait = ReadIdList("wait_ids.json");
+  EXPECT_EQ(wait.size(), 13u);
+  EXPECT_EQ(english.size(), 144u + wait.size());
 
   // The other languages hold the English identifiers except those that came later, plus
   // one older wording of their own.
-  const Ids others = ReadIdList("other_language_ids.json");
+  Ids others = ReadIdList("other_language_ids.json");
   const Ids english_only = ReadIdList("english_only_ids.json");
   EXPECT_EQ(others.size(), 131u);
   EXPECT_EQ(english_only.size(), 14u);
@@ -106,7 +109,9 @@ TEST(CatalogueTest, PluginCatalogues) {
     if (english.count(id)) expected_english.insert(id);
   EXPECT_EQ(expected_english.size(), 130u) << "exactly one identifier is the older wording";
   expected_english.insert(english_only.begin(), english_only.end());
+  expected_english.insert(wait.begin(), wait.end());
   EXPECT_EQ(expected_english, english);
+  others.insert(wait.begin(), wait.end());
 
   for (const auto& [name, ids] : catalogues) {
     EXPECT_TRUE(allowed.count(name)) << "unexpected catalogue " << name;

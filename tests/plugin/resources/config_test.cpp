@@ -126,6 +126,24 @@ TEST(GetRetriesTest, Values) {
   }
 }
 
+TEST(GetWaitTimeoutTest, Values) {
+  struct Case {
+    const char* env;
+    int seconds;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, 3600},
+                                         {"", 3600},
+                                         {"0", 0},
+                                         {"90", 90},
+                                         {"-5", 3600},
+                                         {"1h", 3600},
+                                         {"99999999999", 3600}}) {
+    SCOPED_TRACE(c.env == nullptr ? "unset" : c.env);
+    ScopedEnv env("CORVEL_TQ_WAIT_TIMEOUT", c.env);
+    EXPECT_EQ(GetWaitTimeout(), c.seconds);
+  }
+}
+
 TEST(GetRegionTest, EnvironmentThenStoreThenHostRegion) {
   ScopedEnv no_region("region", nullptr);
   test::FakeContext context;

@@ -7,6 +7,7 @@
 #include "model/cluster_config.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
+#include "plugin/commands/wait_goals.h"
 #include "plugin/commands/yaml_config.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/ostrel_endpoint.h"
@@ -91,6 +92,7 @@ void ClusterCreate(Invocation& in) {
   sdk::trace::Log({"Creating cluster", body});
   if (MaybeError err = in.endpoint.CreateCluster(config)) FailWithError(*err, ui);
   ui.Ok();
+  if (in.Get(flag::kWait)) WaitFor(in, ClusterCreated(config.name));
 }
 
 }  // namespace tq::plugin::commands::cluster

@@ -4,6 +4,7 @@
 #include "model/cluster_config.h"
 #include "plugin/commands/cluster/cluster.h"
 #include "plugin/commands/helpers.h"
+#include "plugin/commands/wait_goals.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
@@ -40,6 +41,7 @@ void ClusterRm(Invocation& in) {
   if (in.c.Args().empty()) FailWithError(i18n::T("cluster name or id is required"), ui);
   if (MaybeError err = DeleteCluster(in, in.c.Args()[0])) FailWithError(*err, ui);
   ui.Ok();
+  if (in.Get(flag::kWait)) WaitFor(in, ClusterRemoved(in.c.Args()[0]));
 }
 
 void ClusterUpdate(Invocation& in) {
@@ -74,6 +76,12 @@ void ClusterUpdate(Invocation& in) {
   command.force = force_update;
   if (MaybeError err = in.endpoint.UpdateCluster(name, command)) FailWithError(*err, ui);
   if (!in.silent) ui.Ok();
+  if (in.Get(flag::kWait)) {
+    WaitGoal goal = ClusterUpdated(name, version);
+    // -s leaves out the progress here as it leaves out the progress line above.
+    goal.quiet = in.silent;
+    WaitFor(in, goal);
+  }
 }
 
 }  // namespace tq::plugin::commands::cluster

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugin/commands/helpers.h"
+#include "plugin/commands/wait_goals.h"
 #include "plugin/commands/worker/worker.h"
 #include "plugin/i18n/i18n.h"
 #include "sdk/encoding/sprintf.h"
@@ -42,6 +43,15 @@ void ActOnWorkers(Invocation& in, const char* question_one, const char* question
   }
 }
 
+// With --wait, waits for the workers of the command line to reach `goal`.
+void WaitIfAsked(Invocation& in,
+                 WaitGoal (*goal)(const std::string&, const std::vector<std::string>&)) {
+  if (!in.Get(flag::kWait)) return;
+  std::string cluster;
+  std::vector<std::string> ids = ClusterAndWorkers(in, &cluster);
+  WaitFor(in, goal(cluster, ids));
+}
+
 }  // namespace
 
 void WorkerRm(Invocation& in) {
@@ -49,6 +59,7 @@ void WorkerRm(Invocation& in) {
                [&](const std::string& cluster, const std::string& id) {
                  return in.endpoint.RemoveClusterWorker(cluster, id);
                });
+  WaitIfAsked(in, WorkersRemoved);
 }
 
 void WorkerReboot(Invocation& in) {
@@ -57,6 +68,7 @@ void WorkerReboot(Invocation& in) {
                [&](const std::string& cluster, const std::string& id) {
                  return in.endpoint.UpdateClusterWorker(cluster, id, action);
                });
+  WaitIfAsked(in, WorkersBackToNormal);
 }
 
 void WorkerReload(Invocation& in) {
@@ -64,6 +76,7 @@ void WorkerReload(Invocation& in) {
                [&](const std::string& cluster, const std::string& id) {
                  return in.endpoint.UpdateClusterWorker(cluster, id, model::kWorkerReload);
                });
+  WaitIfAsked(in, WorkersBackToNormal);
 }
 
 void WorkerUpdate(Invocation& in) {
@@ -100,6 +113,7 @@ void WorkerUpdate(Invocation& in) {
     }
     ui.Ok();
   }
+  WaitIfAsked(in, WorkersBackToNormal);
 }
 
 }  // namespace tq::plugin::commands::worker

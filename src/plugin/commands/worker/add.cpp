@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/commands/helpers.h"
+#include "plugin/commands/wait_goals.h"
 #include "plugin/commands/worker/worker.h"
 #include "plugin/commands/yaml_config.h"
 #include "plugin/i18n/i18n.h"
@@ -77,10 +78,19 @@ void WorkerAdd(Invocation& in) {
   resources::PrintJSON(model::ToJSON(config), &encoded);
   sdk::trace::Log({"Adding workers", encoded, "to cluster", cluster});
 
+  // The new workers are those that were not there before.
+  const bool wait = in.Get(flag::kWait);
+  model::Workers before;
+  if (wait) {
+    auto listed = in.endpoint.GetClusterWorkers(cluster);
+    if (!listed) FailWithError(listed.error(), ui);
+    before = std::move(*listed);
+  }
   if (MaybeError err = in.endpoint.AddClusterWorkers(cluster, config)) {
     FailWithError(*err, ui);
   }
   ui.Ok();
+  if (wait) WaitFor(in, WorkersAdded(cluster, before, config.worker_num));
 }
 
 }  // namespace tq::plugin::commands::worker
