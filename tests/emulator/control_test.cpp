@@ -258,6 +258,44 @@ TEST_F(ControlTest, PatchedRecordsChangeWhatTheServiceAnswers) {
   EXPECT_EQ(Control("PATCH", "clusters/none", Json::object())->status, 404);
 }
 
+TEST_F(ControlTest, PlannedFailuresEndTheNextPendingChange) {
+  auto planned = Control(
+      "POST", "failures",
+      Json::array({Json{{"cluster", "c"}, {"state", "deploy_failed"}, {"status", "No capacity"}},
+                   Json{{"cluster", "c"},
+                        {"worker", "w2"},
+                        {"state", "provision_failed"},
+                        {"status", "No machines"}}}));
+  ASSERT_TRUE(planned);
+  ASSERT_EQ(planned->status, 201) << planned->body;
+  Expect(
+      201, "POST", "/v1/clusters",
+      Json{{"name", "c"}, {"dataCenter", "dal10"}, {"machineType", "u2c.2x4"}, {"workerNum", 2}});
+  // Until the change is due, nothing shows; the status text only comes with the failure.
+  EXPECT_FALSE(Expect(200, "GET", "/v1/clusters/c").contains("status"));
+  Advance(120);
+  Json cluster = Expect(200, "GET", "/v1/clusters/c?showResources=false");
+  EXPECT_EQ(cluster["state"], "deploy_failed");
+  EXPECT_EQ(cluster["status"], "No capacity");
+  EXPECT_EQ(Expect(200, "GET", "/v1/clusters")[0]["status"], "No capacity");
+  Json workers = Expect(200, "GET", "/v1/clusters/c/workers");
+  EXPECT_EQ(workers[0]["state"], "normal");
+  EXPECT_EQ(workers[1]["state"], "provision_failed");
+  EXPECT_EQ(workers[1]["status"], "No machines");
+
+  // Each plan is used once; a removal told to fail leaves the record in place.
+  std::string first = workers[0]["id"];
+  Control("POST", "failures", Json{{"worker", first}, {"state", "critical"}});
+  Expect(204, "DELETE", "/v1/clusters/c/workers/" + first);
+  Advance(120);
+  EXPECT_EQ(Expect(200, "GET", "/v1/workers/" + first)["state"], "critical");
+  ASSERT_EQ(Control("PATCH", "clusters/c", Json{{"state", "normal"}, {"status", ""}})->status, 200);
+  EXPECT_FALSE(Expect(200, "GET", "/v1/clusters/c").contains("status"));
+
+  EXPECT_EQ(Control("POST", "failures", Json{{"cluster", "c"}})->status, 400);
+  EXPECT_EQ(Control("POST", "failures", Json{{"state", "critical"}})->status, 400);
+}
+
 TEST_F(ControlTest, SettingsMessagesAndKubeVersions) {
   auto settings =
       Control("PUT", "settings", Json{{"readyDelaySeconds", 0.5}, {"latestVersion", "0.1.402"}});

@@ -251,9 +251,10 @@ ProcessSpec EmulatorSession::Spec(const std::string& program, const std::vector<
     spec.args.insert(spec.args.begin(), wrapper_.begin() + 1, wrapper_.end());
     spec.program = wrapper_[0];
   }
-  spec.unset_env = {
-      "CORVEL_TRACE", "CORVEL_PLUGIN_NAMESPACE", "CORVEL_CLI", "LC_ALL", "LC_MESSAGES",
-      "LANGUAGE",     "CORVEL_TQ_TIMEOUT"};
+  spec.unset_env = {"CORVEL_TRACE",      "CORVEL_PLUGIN_NAMESPACE",
+                    "CORVEL_CLI",        "LC_ALL",
+                    "LC_MESSAGES",       "LANGUAGE",
+                    "CORVEL_TQ_TIMEOUT", "CORVEL_TQ_WAIT_TIMEOUT"};
   // The production endpoint stays the built-in one that tests cannot reach, also for a
   // developer who follows the README's walk in the same shell.
   spec.unset_env.push_back("TQ_PRODUCTION_ENDPOINT");

@@ -84,10 +84,16 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
   _exit(127);
 }
 
-}  // namespace
+// A started child: its pid and the parent's ends of its standard streams (-1 where the
+// child's stream is not a pipe).
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;
+};
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
-  ProcessResult result;
+// Starts `spec` with pipes for its input, its error stream and, unless `stdout_file` names
+// a file (or "-": closed), its output; the reason in `start_error` when it cannot.
+Child Spawn(const ProcessSpec& spec, std::string* start_error) {
   // Writing to a child that closed its input must give EPIPE, not end the test.
   signal(SIGPIPE, SIG_IGN);
 
@@ -98,6 +104,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   std::vector<char*> argv = CStrings(argv_strings);
   std::vector<char*> envp = CStrings(env_strings);
 
+  Child child;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
   auto close_all = [&] {
     for (int* p : {in, out, err, status}) CloseFd(p[0]), CloseFd(p[1]);
@@ -110,20 +117,20 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     out_ok = out[1] >= 0;
   }
   if (!out_ok) {
-    result.start_error = "cannot open " + spec.stdout_file + ": " + std::strerror(errno);
+    *start_error = "cannot open " + spec.stdout_file + ": " + std::strerror(errno);
     close_all();
-    return result;
+    return child;
   }
   if (!MakePipe(in) || !MakePipe(err) || !MakePipe(status)) {
-    result.start_error = std::string("cannot create pipes: ") + std::strerror(errno);
+    *start_error = std::string("cannot create pipes: ") + std::strerror(errno);
     close_all();
-    return result;
+    return child;
   }
   pid_t pid = fork();
   if (pid < 0) {
-    result.start_error = std::string("cannot fork: ") + std::strerror(errno);
+    *start_error = std::string("cannot fork: ") + std::strerror(errno);
     close_all();
-    return result;
+    return child;
   }
   if (pid == 0)
     ExecChild(in[0], out[1], err[1], status[1],
@@ -138,11 +145,50 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   ssize_t n = read(status[0], &exec_errno, sizeof exec_errno);
   CloseFd(status[0]);
   if (n == static_cast<ssize_t>(sizeof exec_errno)) {
-    result.start_error = "cannot run " + spec.program + ": " + std::strerror(exec_errno);
+    *start_error = "cannot run " + spec.program + ": " + std::strerror(exec_errno);
     close_all();
     waitpid(pid, nullptr, 0);
-    return result;
+    return child;
   }
+  child.pid = pid;
+  std::swap(child.in, in[1]);
+  std::swap(child.out, out[0]);
+  std::swap(child.err, err[0]);
+  return child;
+}
+
+// Waits for the child's end, killing it once `deadline` has passed (or at once when the
+// result already timed out), and notes how it ended.
+void Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, ProcessResult* result) {
+  // A child may close its output and still run on; the deadline holds for it too.
+  int wstatus = 0;
+  struct rusage usage {};
+  for (;;) {
+    pid_t done = wait4(pid, &wstatus, result->timed_out ? 0 : WNOHANG, &usage);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      result->timed_out = true;
+    } else if (done == 0) {
+      usleep(2000);
+    }
+  }
+  if (WIFEXITED(wstatus)) result->exit_status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result->signal = WTERMSIG(wstatus);
+  result->max_rss_kib = usage.ru_maxrss;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  ProcessResult result;
+  Child child = Spawn(spec, &result.start_error);
+  if (child.pid < 0) return result;
+  const pid_t pid = child.pid;
+  int in[2] = {-1, child.in}, out[2] = {child.out, -1}, err[2] = {child.err, -1};
+  auto close_all = [&] {
+    for (int* p : {in, out, err}) CloseFd(p[0]), CloseFd(p[1]);
+  };
 
   const std::string input = spec.stdin_text.value_or("");
   size_t written = 0;
@@ -190,23 +236,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     }
   }
   close_all();
-
-  // A child may close its output and still run on; the deadline holds for it too.
-  int wstatus = 0;
-  struct rusage usage {};
-  for (;;) {
-    pid_t done = wait4(pid, &wstatus, result.timed_out ? 0 : WNOHANG, &usage);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      result.timed_out = true;
-    } else if (done == 0) {
-      usleep(2000);
-    }
-  }
-  if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  result.max_rss_kib = usage.ru_maxrss;
+  Reap(pid, deadline, &result);
   return result;
 }
 
@@ -217,6 +247,91 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   spec.args = args;
   spec.env = env;
   return RunProcess(spec);
+}
+
+BackgroundProcess::BackgroundProcess(const ProcessSpec& spec) {
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds);
+  ProcessSpec piped = spec;
+  piped.stdout_file.clear();
+  Child child = Spawn(piped, &result_.start_error);
+  pid_ = child.pid;
+  in_ = child.in;
+  out_ = child.out;
+  err_ = child.err;
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  CloseFd(in_);
+  CloseFd(out_);
+  CloseFd(err_);
+}
+
+bool BackgroundProcess::Read(int wait_ms) {
+  pollfd fds[2];
+  int count = 0;
+  if (out_ >= 0) fds[count++] = {out_, POLLIN, 0};
+  if (err_ >= 0) fds[count++] = {err_, POLLIN, 0};
+  if (count == 0) return false;
+  if (poll(fds, count, wait_ms) <= 0) return true;
+  char buffer[65536];
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
+    if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    bool is_out = fds[i].fd == out_;
+    if (r > 0) {
+      (is_out ? result_.out : result_.err).append(buffer, static_cast<size_t>(r));
+    } else {
+      CloseFd(is_out ? out_ : err_);
+    }
+  }
+  return true;
+}
+
+bool BackgroundProcess::AwaitOutput(const std::string& text) {
+  while (result_.out.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || out_ < 0 || !Read(static_cast<int>(left.count()))) return false;
+  }
+  return true;
+}
+
+void BackgroundProcess::Type(const std::string& text) {
+  size_t written = 0;
+  while (in_ >= 0 && written < text.size()) {
+    ssize_t w = write(in_, text.data() + written, text.size() - written);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    written += static_cast<size_t>(w);
+  }
+}
+
+void BackgroundProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+ProcessResult BackgroundProcess::Finish() {
+  CloseFd(in_);
+  while (out_ >= 0 || err_ >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid_, SIGKILL);
+      result_.timed_out = true;
+      break;
+    }
+    Read(static_cast<int>(left.count()));
+  }
+  CloseFd(out_);
+  CloseFd(err_);
+  if (pid_ > 0) Reap(pid_, deadline_, &result_);
+  pid_ = -1;
+  return result_;
 }
 
 }  // namespace tq::test

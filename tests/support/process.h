@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,40 @@ struct ProcessResult {
 /// writes a lot before reading does not deadlock. Safe to call while other threads of
 /// the test run (nothing but async-signal-safe calls happen between fork and exec).
 ProcessResult RunProcess(const ProcessSpec& spec);
+
+/// A child that runs while the test goes on, for a test that acts on it meanwhile: typing,
+/// a signal, a look at what it printed so far. Its standard input stays open until
+/// `Finish`; `stdin_text` and `stdout_file` of the spec are not used. A child still running
+/// when the object goes away is killed and waited for.
+class BackgroundProcess {
+ public:
+  explicit BackgroundProcess(const ProcessSpec& spec);
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  /// Why the child could not be started (empty when it was).
+  const std::string& start_error() const { return result_.start_error; }
+  /// Reads the child's output until its standard output holds `text`: false when it closed
+  /// its output, or the spec's time-out passed, first.
+  bool AwaitOutput(const std::string& text);
+  /// Writes `text` to the child's standard input.
+  void Type(const std::string& text);
+  /// Sends `signal` to the child.
+  void Signal(int signal);
+  /// Closes the child's input, reads the rest of its output and waits for its end (killing
+  /// it once the spec's time-out has passed).
+  ProcessResult Finish();
+
+ private:
+  // Reads what the child wrote within `wait_ms`; false once both streams are closed.
+  bool Read(int wait_ms);
+
+  int pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  ProcessResult result_;
+};
 
 /// Shorthand: runs `program` with `args` and the extra variables `env`.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
