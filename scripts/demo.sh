@@ -83,7 +83,16 @@ CORVEL_TRACE=/dev/stderr ./build/tessaro clusters -s 2>&1 | grep '^Retrying' ||
   { echo "demo: the listing was not tried again" >&2; exit 1; }
 run cluster-get cluster-00001 --showResources
 run kube-versions
-run cluster-create --name c1
+# New clusters take 3 s to deploy while c1 is created and waited for; a pipe gets a line for
+# each new state ("Waiting for cluster c1: deploying, ...") and the one that ends the wait.
+emulator_settings() {
+  curl -fsS --cacert "$SSL_CERT_FILE" -X PUT -H 'Content-Type: application/json' \
+    -d "{\"readyDelaySeconds\": $1}" "$url/_emulator/settings" >/dev/null
+}
+emulator_settings 3
+run cluster-create --name c1 --wait
+grep -q '^Cluster c1 is normal (' <<<"$out" || { echo "demo: c1 was not waited for" >&2; exit 1; }
+emulator_settings 0
 run cluster-config cluster-00001
 # --merge writes kubectl's own configuration, here below a throw-away home: the user's own
 # ~/.kube (and a KUBECONFIG of theirs) is never touched.

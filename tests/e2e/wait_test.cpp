@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,13 +120,6 @@ const WaitCase kCases[] = {
      "Worker W1 is still updating"},
 };
 
-// Elapsed times differ from run to run; "T" stands for each.
-std::string WithoutTimes(const std::string& out) {
-  static const std::regex in_brackets(R"(\((\d+h)?(\d+m)?\d+s\))");
-  static const std::regex after(R"(after (\d+h)?(\d+m)?\d+s)");
-  return std::regex_replace(std::regex_replace(out, in_brackets, "(T)"), after, "after T");
-}
-
 class Waiting : public ::testing::TestWithParam<WaitCase> {
  protected:
   void SetUp() override {
@@ -186,7 +178,7 @@ TEST_P(Waiting, EndsOnTheRightStateAndRidesOutA503) {
   Control("POST", "answers", Json{{"method", "GET"}, {"path", GetParam().poll}, {"status", 503}});
   MoveTheClockOn();
   ProcessResult r = run.Finish();
-  const std::string out = WithoutTimes(r.out);
+  const std::string out = WithoutElapsedTimes(r.out);
   EXPECT_EQ(out.rfind(Head() + Progress(), 0), 0u) << r.out;
   const std::string done = Text(GetParam().done) + " (T).\n";
   ASSERT_TRUE(out.ends_with(done)) << r.out;
@@ -208,7 +200,7 @@ TEST_P(Waiting, AFailureStateEndsItWithStatusOne) {
 
 TEST_P(Waiting, TheDeadlineEndsItWithStatusOne) {
   ProcessResult r = session_.Run(Args(), {{"CORVEL_TQ_WAIT_TIMEOUT", "2"}});
-  EXPECT_EQ(WithoutTimes(r.out),
+  EXPECT_EQ(WithoutElapsedTimes(r.out),
             Head() + Progress() + "FAILED\n" + Text(GetParam().pending) + " after T.\n\n\n")
       << r.out;
   EXPECT_EQ(r.exit_status, 1);
@@ -220,7 +212,7 @@ TEST_P(Waiting, AnInterruptStopsTheWaitWithStatusTwo) {
   ASSERT_TRUE(run.AwaitOutput(")\n"));
   run.Signal(SIGINT);
   ProcessResult r = run.Finish();
-  EXPECT_EQ(WithoutTimes(r.out), Head() + Progress() + kStopped);
+  EXPECT_EQ(WithoutElapsedTimes(r.out), Head() + Progress() + kStopped);
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.signal, 0);
 }
@@ -292,7 +284,7 @@ TEST_F(WaitOnce, ATerminalShowsOneLineInPlace) {
     ASSERT_EQ(session_.emulator().Control("POST", "advance", Json{{"seconds", 700}}).status, 200);
     ProcessResult r = run.Finish();
     EXPECT_EQ(r.exit_status, 0);
-    const std::string out = WithoutTimes(r.out);
+    const std::string out = WithoutElapsedTimes(r.out);
     const size_t ok = out.find("OK\r\n");
     ASSERT_NE(ok, std::string::npos) << r.out;
     // No line ends between the first progress and the last line.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -51,6 +52,12 @@ std::string ReadLines(int fd, int lines, std::chrono::seconds limit) {
 
 Json ControlAnswer::json() const {
   return Json::parse(body, nullptr, false).is_discarded() ? Json(nullptr) : Json::parse(body);
+}
+
+std::string WithoutElapsedTimes(const std::string& out) {
+  static const std::regex in_brackets(R"(\((\d+h)?(\d+m)?\d+s\))");
+  static const std::regex after(R"(after (\d+h)?(\d+m)?\d+s)");
+  return std::regex_replace(std::regex_replace(out, in_brackets, "(T)"), after, "after T");
 }
 
 std::string BuiltProgram(const std::string& name) {

@@ -140,6 +140,10 @@ inline constexpr char kCluster[] = "cluster-00001";
 /// The staging API endpoint the host's region settings name.
 inline constexpr char kStagingAPI[] = "https://api.stage1.cloud.nuvari.com";
 
+/// `out` with each elapsed time of a wait ("(2m10s)", "after 45s") written "(T)" and "after
+/// T": they differ from run to run.
+std::string WithoutElapsedTimes(const std::string& out);
+
 /// True when the run failed with "Incorrect Usage." and the command's help, after the
 /// text `before`.
 inline bool IsUsage(const ProcessResult& r, const std::string& before = "") {

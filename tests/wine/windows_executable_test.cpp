@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -438,6 +439,41 @@ TEST_F(WindowsExecutable, WorkerRebootAndRegionSetDoWhatTheyDoOnLinux) {
   cf["Target"] = session_.emulator().url();
   EmulatorSession::WriteJSONFile(session_.CFConfigPath(), cf);
   ExpectSame({"region-set", "eu-gb"});
+}
+
+// A wait pauses on the Windows clock and ends as on Linux: past its deadline, and once the
+// change is complete.
+TEST_F(WindowsExecutable, WaitsAsOnLinux) {
+  Seed(Json{{"clusters", 2}, {"workers", 1}});
+  ASSERT_EQ(session_.emulator().Control("PUT", "settings", Json{{"readyDelaySeconds", 600}}).status,
+            200);
+  Json workers = Json::parse(RunWindows({"workers", kCluster, "--json"}).out, nullptr, false);
+  ASSERT_TRUE(workers.is_array() && workers.size() == 1) << workers.dump();
+  const std::vector<std::string> reboot = {"worker-reboot", "-f", kCluster, workers[0]["id"],
+                                           "--wait"};
+  ProcessResult r = RunWindows(reboot, {{"CORVEL_TQ_WAIT_TIMEOUT", "2"}});
+  ProcessResult expected = session_.Run(reboot, {{"CORVEL_TQ_WAIT_TIMEOUT", "2"}});
+  EXPECT_EQ(WithoutElapsedTimes(r.out), WithoutElapsedTimes(expected.out));
+  EXPECT_EQ(r.exit_status, 1) << r.err << r.start_error;
+  EXPECT_EQ(expected.exit_status, 1);
+
+  // Wine hands SIGINT on as Ctrl+C, which the console handler takes.
+  BackgroundProcess run(WindowsSpec({"cluster-create", "--name", "c1", "--wait"}, {}));
+  ASSERT_TRUE(run.AwaitOutput("Waiting for cluster c1: ")) << run.Finish().out;
+  ASSERT_TRUE(run.AwaitOutput(")\n"));
+  run.Signal(SIGINT);
+  r = run.Finish();
+  EXPECT_TRUE(WithoutElapsedTimes(r.out).ends_with(
+      "(T)\nStopped waiting. The change goes on; check it with cluster-get or workers.\n"))
+      << r.out;
+  EXPECT_EQ(r.exit_status, 2);
+
+  ASSERT_EQ(session_.emulator().Control("PUT", "settings", Json{{"readyDelaySeconds", 0}}).status,
+            200);
+  r = RunWindows({"cluster-rm", "-f", "--wait", kCluster});
+  EXPECT_EQ(WithoutElapsedTimes(r.out),
+            "Removing cluster cluster-00001...\nOK\nCluster cluster-00001 was removed (T).\n");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
 }
 
 // A file the user has to mend is named with backslashes only.

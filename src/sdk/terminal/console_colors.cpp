@@ -33,9 +33,13 @@ uint16_t ConsoleAttributes(std::string_view parameters, uint16_t current, uint16
 
 size_t UnfinishedTail(std::string_view text) {
   size_t esc = text.rfind('\x1b');
-  if (esc != std::string_view::npos && text.find('m', esc) == std::string_view::npos &&
-      text.size() - esc < 16)
-    return text.size() - esc;
+  if (esc != std::string_view::npos && text.size() - esc < 16) {
+    // A sequence is complete with the letter after its numbers ("m", "K", ...).
+    size_t end = esc + 1;
+    if (end < text.size() && text[end] == '[') ++end;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+    if (end == text.size()) return text.size() - esc;
+  }
   size_t continuation = 0;
   while (continuation < text.size() && continuation < 3 &&
          (static_cast<unsigned char>(text[text.size() - 1 - continuation]) & 0xC0) == 0x80)

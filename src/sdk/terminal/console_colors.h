@@ -17,8 +17,9 @@ inline constexpr uint16_t kConsoleBlue = 0x1, kConsoleGreen = 0x2, kConsoleRed =
 /// foreground, 39 puts back the foreground of `plain`; the background is kept.
 uint16_t ConsoleAttributes(std::string_view parameters, uint16_t current, uint16_t plain);
 
-/// How many bytes at the end of `text` start a UTF-8 character or a colour sequence that
-/// the next write has to complete; they are held back until then.
+/// How many bytes at the end of `text` start a UTF-8 character or an escape sequence (a
+/// colour, the erasing of a line) that the next write has to complete; they are held back
+/// until then.
 size_t UnfinishedTail(std::string_view text);
 
 }  // namespace tq::sdk::terminal

@@ -67,8 +67,19 @@ int WriteText(HANDLE handle, std::string_view text) {
   return 0;
 }
 
-// Text between colour sequences goes out as it is; each "ESC [ n ; ... m" becomes a
-// change of the console's colours.
+// Blanks from the cursor to the end of its line, as "ESC [ K" does.
+void EraseToEndOfLine(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handle, &info) || info.dwSize.X <= info.dwCursorPosition.X)
+    return;
+  DWORD length = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(handle, L' ', length, info.dwCursorPosition, &done);
+  FillConsoleOutputAttribute(handle, info.wAttributes, length, info.dwCursorPosition, &done);
+}
+
+// Text between escape sequences goes out as it is; each "ESC [ n ; ... m" becomes a change
+// of the console's colours and "ESC [ K" erases the rest of the line; others are dropped.
 int WriteRendered(OutputState& out, std::string_view data) {
   WORD current = out.plain;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -78,11 +89,16 @@ int WriteRendered(OutputState& out, std::string_view data) {
     if (int e = WriteText(out.handle, data.substr(0, esc))) return e;
     if (esc == std::string_view::npos) break;
     size_t end = esc + 1;
-    if (end < data.size() && data[end] == '[') ++end;
+    const bool csi = end < data.size() && data[end] == '[';
+    if (csi) ++end;
     while (end < data.size() && ((data[end] >= '0' && data[end] <= '9') || data[end] == ';')) ++end;
-    if (end < data.size() && data[end] == 'm' && data[esc + 1] == '[') {
-      current = ConsoleAttributes(data.substr(esc + 2, end - esc - 2), current, out.plain);
-      SetConsoleTextAttribute(out.handle, current);
+    if (csi && end < data.size()) {
+      if (data[end] == 'm') {
+        current = ConsoleAttributes(data.substr(esc + 2, end - esc - 2), current, out.plain);
+        SetConsoleTextAttribute(out.handle, current);
+      } else if (data[end] == 'K') {
+        EraseToEndOfLine(out.handle);
+      }
       ++end;
     }
     data.remove_prefix(end);

@@ -34,6 +34,7 @@ TEST(UnfinishedTail, HoldsBackOnlyACutCharacterOrSequence) {
       {"plain\n", 0},      {"caf\xc3", 1},      {"\xe6\x97", 2},
       {"\xe6\x97\xa5", 0}, {"\xf0\x9f\x98", 3}, {"ok \x1b[1;3", 5},
       {"ok \x1b[0m", 0},   {"\x80\x80", 0},  // no lead byte to wait for
+      {"\r\x1b[K", 0},     {"ok \x1b[", 2},     {"ok \x1b", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(UnfinishedTail(c.text), c.held) << c.text;
 }
