@@ -11,17 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/command_texts.h"
 #include "tests/support/emulator_process.h"
 
 namespace tq::test {
 namespace {
 
-constexpr char kLiteNote[] =
-    "The machine-type flag was not specified. So a lite cluster with default parameters will be "
-    "created. To customize the parameters, create a standard cluster and include all required "
-    "flags.\n";
-constexpr char kStopped[] =
-    "Stopped waiting. The change goes on; check it with cluster-get or workers.\n";
 constexpr char kClusterPath[] = "/v1/clusters/cluster-00001";
 constexpr char kWorkersPath[] = "/v1/clusters/cluster-00001/workers";
 
@@ -47,7 +42,7 @@ void PrintTo(const WaitCase& c, std::ostream* out) {
 const WaitCase kCases[] = {
     {"ClusterCreate",
      {"cluster-create", "--name", "c1", "--wait"},
-     std::string("Creating cluster...\n") + kLiteNote + "OK\n",
+     std::string("Creating cluster...\n") + kLiteClusterNote + "OK\n",
      "Waiting for cluster c1: deploying, 0 of 1 worker normal",
      "Cluster c1 is normal",
      "/v1/clusters/c1",
@@ -212,7 +207,7 @@ TEST_P(Waiting, AnInterruptStopsTheWaitWithStatusTwo) {
   ASSERT_TRUE(run.AwaitOutput(")\n"));
   run.Signal(SIGINT);
   ProcessResult r = run.Finish();
-  EXPECT_EQ(WithoutElapsedTimes(r.out), Head() + Progress() + kStopped);
+  EXPECT_EQ(WithoutElapsedTimes(r.out), Head() + Progress() + kStoppedWaiting);
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.signal, 0);
 }
@@ -260,7 +255,7 @@ TEST_F(WaitOnce, AnInterruptDuringAPollEndsAtOnce) {
   ASSERT_TRUE(polled());
   run.Signal(SIGTERM);
   ProcessResult r = run.Finish();
-  EXPECT_TRUE(r.out.ends_with("...\nOK\n" + std::string(kStopped))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("...\nOK\n" + std::string(kStoppedWaiting))) << r.out;
   EXPECT_EQ(r.exit_status, 2);
 }
 

@@ -1,6 +1,7 @@
 #include "plugin/commands/wait_goals.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -90,6 +91,15 @@ std::string StatesOf(const Pending& pending) {
   return text;
 }
 
+// Still waiting, for the cluster in `state` or, with `pending`, for its first worker.
+Standing Waiting(std::string progress, const std::string& cluster, const std::string& state) {
+  Standing s;
+  s.progress = std::move(progress);
+  s.object = ClusterObject(cluster);
+  s.state = state;
+  return s;
+}
+
 Standing Waiting(std::string progress, const Pending& pending) {
   Standing s;
   s.progress = std::move(progress);
@@ -109,6 +119,28 @@ std::vector<std::string> Unique(const std::vector<std::string>& ids) {
   for (const std::string& id : ids)
     if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
   return out;
+}
+
+// Judges the workers named on the command line one by one: `done` tells whether one (null
+// when it is not listed) has reached the goal; one in a failure state ends the wait.
+Standing JudgeNamedWorkers(
+    const std::vector<std::string>& ids, const Sighting& seen, seconds elapsed,
+    const std::function<bool(const std::string&, const model::Worker*)>& done, const char* what,
+    const char* one, const char* many) {
+  size_t count = 0;
+  Pending pending;
+  for (const std::string& id : ids) {
+    const model::Worker* w = Find(seen.workers, id);
+    if (w != nullptr && IsFailureState(w->state))
+      return Failure(WorkerObject(id), w->state, StatusText(*w));
+    if (done(id, w)) {
+      ++count;
+    } else {
+      pending.emplace_back(id, w != nullptr ? w->state : "missing");
+    }
+  }
+  if (pending.empty()) return Done(WorkersLine(ids, one, many, elapsed));
+  return Waiting(Count(count, ids.size(), "", what) + StatesOf(pending), pending);
 }
 
 WaitGoal WorkersGoal(const std::string& cluster) {
@@ -150,11 +182,7 @@ WaitGoal ClusterCreated(const std::string& name) {
     }
     std::string progress = cluster.state + ", " + Count(normal, seen.workers.size(), "", "normal");
     if (cluster.state == kNormal) return Waiting(progress, pending);
-    Standing s;
-    s.progress = progress;
-    s.object = ClusterObject(name);
-    s.state = cluster.state;
-    return s;
+    return Waiting(progress, name, cluster.state);
   };
   return goal;
 }
@@ -170,11 +198,7 @@ WaitGoal ClusterRemoved(const std::string& cluster) {
     }
     const std::string& state = seen.cluster.state;
     if (IsFailureState(state)) return Failure(ClusterObject(cluster), state, seen.status);
-    Standing s;
-    s.progress = state;
-    s.object = ClusterObject(cluster);
-    s.state = state;
-    return s;
+    return Waiting(state, cluster, state);
   };
   return goal;
 }
@@ -192,12 +216,9 @@ WaitGoal ClusterUpdated(const std::string& cluster, const std::string& version) 
     if (c.state == kNormal && updated) {
       return Done(ClusterLine("Cluster {{.Cluster}} is normal ({{.Elapsed}}).", cluster, elapsed));
     }
-    Standing s;
-    s.progress =
-        c.master_version.empty() ? c.state : Sprintf("%s, version %s", {c.state, c.master_version});
-    s.object = ClusterObject(cluster);
-    s.state = c.state;
-    return s;
+    return Waiting(
+        c.master_version.empty() ? c.state : Sprintf("%s, version %s", {c.state, c.master_version}),
+        cluster, c.state);
   };
   return goal;
 }
@@ -229,11 +250,7 @@ WaitGoal WorkersAdded(const std::string& cluster, const model::Workers& before, 
         Count(normal, std::max(wanted, added.size()), "new ", "normal") + StatesOf(pending);
     if (!pending.empty()) return Waiting(progress, pending);
     // The service does not list them all yet.
-    Standing s;
-    s.progress = progress;
-    s.object = ClusterObject(cluster);
-    s.state = progress;
-    return s;
+    return Waiting(progress, cluster, progress);
   };
   return goal;
 }
@@ -241,22 +258,10 @@ WaitGoal WorkersAdded(const std::string& cluster, const model::Workers& before, 
 WaitGoal WorkersRemoved(const std::string& cluster, const std::vector<std::string>& ids) {
   WaitGoal goal = WorkersGoal(cluster);
   goal.judge = [ids = Unique(ids)](const Sighting& seen, seconds elapsed) {
-    size_t removed = 0;
-    Pending pending;
-    for (const std::string& id : ids) {
-      const model::Worker* w = Find(seen.workers, id);
-      if (w == nullptr) {
-        ++removed;
-        continue;
-      }
-      if (IsFailureState(w->state)) return Failure(WorkerObject(id), w->state, StatusText(*w));
-      pending.emplace_back(id, w->state);
-    }
-    if (pending.empty()) {
-      return Done(WorkersLine(ids, "Worker {{.Worker}} was removed ({{.Elapsed}}).",
-                              "Workers {{.Workers}} were removed ({{.Elapsed}}).", elapsed));
-    }
-    return Waiting(Count(removed, ids.size(), "", "removed") + StatesOf(pending), pending);
+    return JudgeNamedWorkers(
+        ids, seen, elapsed, [](const std::string&, const model::Worker* w) { return !w; },
+        "removed", "Worker {{.Worker}} was removed ({{.Elapsed}}).",
+        "Workers {{.Workers}} were removed ({{.Elapsed}}).");
   };
   return goal;
 }
@@ -266,30 +271,18 @@ WaitGoal WorkersBackToNormal(const std::string& cluster, const std::vector<std::
   // The workers seen in another state than normal since the wait began.
   auto under_way = std::make_shared<std::set<std::string>>();
   goal.judge = [ids = Unique(ids), under_way](const Sighting& seen, seconds elapsed) {
-    size_t done = 0;
-    Pending pending;
-    for (const std::string& id : ids) {
-      const model::Worker* w = Find(seen.workers, id);
+    auto back = [&](const std::string& id, const model::Worker* w) {
       // A worker that is not listed may come back; the deadline says where it stands.
-      if (w == nullptr) {
-        pending.emplace_back(id, "missing");
-        continue;
-      }
-      if (IsFailureState(w->state)) return Failure(WorkerObject(id), w->state, StatusText(*w));
+      if (w == nullptr) return false;
       if (w->state != kNormal) {
         under_way->insert(id);
-        pending.emplace_back(id, w->state);
-      } else if (under_way->count(id) || elapsed >= kUnderWayWithin) {
-        ++done;
-      } else {
-        pending.emplace_back(id, w->state);
+        return false;
       }
-    }
-    if (pending.empty()) {
-      return Done(WorkersLine(ids, "Worker {{.Worker}} is normal ({{.Elapsed}}).",
-                              "Workers {{.Workers}} are normal ({{.Elapsed}}).", elapsed));
-    }
-    return Waiting(Count(done, ids.size(), "", "normal again") + StatesOf(pending), pending);
+      return under_way->count(id) > 0 || elapsed >= kUnderWayWithin;
+    };
+    return JudgeNamedWorkers(ids, seen, elapsed, back, "normal again",
+                             "Worker {{.Worker}} is normal ({{.Elapsed}}).",
+                             "Workers {{.Workers}} are normal ({{.Elapsed}}).");
   };
   return goal;
 }

@@ -24,6 +24,9 @@ bool Interrupted();
 /// Sleeps for `duration`, or less when an interrupt comes; false when interrupted.
 bool Pause(std::chrono::milliseconds duration);
 
+/// The platform's part of `Pause`: sleeps at most `duration`, less when an interrupt comes.
+void Nap(std::chrono::milliseconds duration);
+
 /// See `CatchInterrupts`.
 void EndAtInterrupt(bool now);
 

@@ -78,16 +78,9 @@ bool Interrupted() {
   return interrupted != 0;
 }
 
-bool Pause(std::chrono::milliseconds duration) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + duration;
-  for (;;) {
-    if (interrupted) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) return true;
-    pollfd ready{wake[0], POLLIN, 0};
-    (void)poll(&ready, wake[0] >= 0 ? 1 : 0, static_cast<int>(left.count()));
-  }
+void Nap(std::chrono::milliseconds duration) {
+  pollfd ready{wake[0], POLLIN, 0};
+  (void)poll(&ready, wake[0] >= 0 ? 1 : 0, static_cast<int>(duration.count()));
 }
 
 void EndAtInterrupt(bool now) {

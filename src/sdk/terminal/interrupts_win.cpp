@@ -48,18 +48,12 @@ bool Interrupted() {
   return interrupted != 0;
 }
 
-bool Pause(std::chrono::milliseconds duration) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + duration;
-  for (;;) {
-    if (interrupted != 0) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) return true;
-    if (wake != nullptr) {
-      WaitForSingleObject(wake, static_cast<DWORD>(left.count()));
-    } else {
-      Sleep(static_cast<DWORD>(left.count()));
-    }
+void Nap(std::chrono::milliseconds duration) {
+  const DWORD ms = static_cast<DWORD>(duration.count());
+  if (wake != nullptr) {
+    WaitForSingleObject(wake, ms);
+  } else {
+    Sleep(ms);
   }
 }
 

@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/command_texts.h"
 
 namespace tq::plugin::commands {
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr char kLiteNote[] =
-    "The machine-type flag was not specified. So a lite cluster with default parameters will be "
-    "created. To customize the parameters, create a standard cluster and include all required "
-    "flags.\n";
-constexpr char kStopped[] =
-    "Stopped waiting. The change goes on; check it with cluster-get or workers.\n";
 constexpr char kNotFound[] =
     R"({"incidentID":"i-1","code":"E0010","description":"The specified cluster could not be )"
     R"(found.","type":"NotFound"})";
@@ -84,7 +79,7 @@ TEST_F(Wait, EachCommandEndsOnItsOwnState) {
                     {Cluster("normal"), Workers({"w1 provisioning"})},
                     {Cluster("normal"), Workers({"w1 normal"})}});
        },
-       std::string("Creating cluster...\n") + kLiteNote +
+       std::string("Creating cluster...\n") + test::kLiteClusterNote +
            "OK\nWaiting for cluster c1: deploying, 0 of 1 worker normal (1s)\n"
            "Waiting for cluster c1: normal, 0 of 1 worker normal (3s)\n"
            "Cluster c1 is normal (7s).\n"},
@@ -318,9 +313,10 @@ TEST_F(Wait, AnInterruptStopsWaitingWithStatusTwo) {
     WorkerPolls({Workers({"w1 rebooting"})});
     Result r = Run({"worker-reboot", "c1", "w1", "-f", "--wait"});
     const std::string line = "Waiting for cluster c1: 0 of 1 worker normal again, rebooting";
-    EXPECT_EQ(r.out, on_terminal
-                         ? "Rebooting w1...\nOK\n\r\x1b[K" + line + " (1s)\r\x1b[K" + kStopped
-                         : "Rebooting w1...\nOK\n" + line + " (1s)\n" + kStopped);
+    EXPECT_EQ(r.out,
+              on_terminal
+                  ? "Rebooting w1...\nOK\n\r\x1b[K" + line + " (1s)\r\x1b[K" + test::kStoppedWaiting
+                  : "Rebooting w1...\nOK\n" + line + " (1s)\n" + test::kStoppedWaiting);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.status, 2);
   }
