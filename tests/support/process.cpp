@@ -68,8 +68,10 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 // `out_fd` leaves standard output closed.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, int status_fd, const char* dir,
                             int user, const char* path, char* const* argv, char* const* envp) {
-  // An ignored SIGPIPE would survive exec and change how the child handles closed pipes.
+  // An ignored SIGPIPE would survive exec and change how the child handles closed pipes; a
+  // SIGINT ignored because the tests run as a background job would stay ignored.
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
   if (out_fd < 0) close(1);
   if (dup2(in_fd, 0) < 0 || (out_fd >= 0 && dup2(out_fd, 1) < 0) || dup2(err_fd, 2) < 0 ||
       (dir && chdir(dir) != 0) ||
