@@ -60,8 +60,13 @@ struct Error {
   std::optional<ServiceErrorRecord> record;
 };
 
-/// The result of an operation that returns nothing but may fail.
-using MaybeError = std::optional<Error>;
+/// The result of an operation that returns nothing but may fail: empty, or the error. It
+/// must be looked at; a result dropped on purpose is cast to void with the reason beside it.
+class [[nodiscard]] MaybeError : public std::optional<Error> {
+ public:
+  using std::optional<Error>::optional;
+  MaybeError(std::optional<Error> error) : std::optional<Error>(std::move(error)) {}
+};
 
 /// A generic error with the given text.
 inline Error MakeError(std::string message) {
@@ -73,7 +78,7 @@ inline Error MakeError(std::string message) {
 /// The result of an operation that gives a value or fails: the value, or the error.
 /// Test it before use; `error()` only when it holds no value.
 template <typename T>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::move(value)) {}
   Expected(Error error) : state_(std::move(error)) {}

@@ -59,6 +59,13 @@ MaybeError PrintJSON(const Json& value, std::string* out) {
   return std::nullopt;
 }
 
+std::string TraceJSON(const Json& value) {
+  std::string text;
+  // Sending the record encodes it again and reports the failure there.
+  if (PrintJSON(value, &text)) return "";
+  return text;
+}
+
 OstrelEndpoint GetOstrelEndpoint(sdk::plugin::PluginContext& context, sdk::rest::HTTPClient& http,
                                  const std::string& user, const std::string& key) {
   OstrelEndpoint endpoint;

@@ -80,6 +80,9 @@ std::string PathSegment(std::string_view text);
 /// `value` as compact JSON.
 MaybeError PrintJSON(const Json& value, std::string* out);
 
+/// A request record as compact JSON for the trace; empty when it cannot be encoded.
+std::string TraceJSON(const Json& value);
+
 /// The service's REST API as one command sees it. Built by `GetOstrelEndpoint`; lives for
 /// one command and is not shared between threads. Every operation returns its result or an
 /// error (`Expected`), or only the error when it has no result. A failure answered by the

@@ -12,11 +12,12 @@ bool IsNameChar(char c) {
 
 bool Find(const TranslationFunc& f, const std::string& path, const std::string& tag,
           const std::string& id, std::string* out) {
-  // A catalogue that cannot be read leaves its messages untranslated; start-up reports it.
+  // A catalogue that cannot be read leaves its messages untranslated; binding the locale
+  // at start-up reports it, so a lookup has nothing to add.
   if (f.compiled && !path.empty())
-    LoadCompiledCatalogue(f.compiled, f.asset, path, tag);
+    (void)LoadCompiledCatalogue(f.compiled, f.asset, path, tag);
   else if (f.asset && !path.empty())
-    LoadCatalogue(f.asset, path, tag);
+    (void)LoadCatalogue(f.asset, path, tag);
   return LookUp(tag, id, out);
 }
 

@@ -15,7 +15,7 @@ namespace tq::sdk::trace {
 StreamLogger::StreamLogger(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {}
 
 StreamLogger::~StreamLogger() {
-  Close();
+  (void)Close();  // a destructor has no one to tell
 }
 
 void StreamLogger::Print(std::initializer_list<FmtArg> values) {

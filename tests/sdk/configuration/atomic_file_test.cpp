@@ -95,7 +95,7 @@ TEST_F(AtomicFileTest, KilledDuringWriteLeavesOldFileWhole) {
           if (s == "sync") _exit(7);
           return std::nullopt;
         });
-        WriteFileAtomic(path_, std::string(1 << 20, 'x'), 0600);
+        (void)WriteFileAtomic(path_, std::string(1 << 20, 'x'), 0600);  // the process ends first
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(ReadFile(path_), "old content");

@@ -129,7 +129,7 @@ TEST(ReadPassword, InterruptRestoresTheModeAndExitsWithTwo) {
         TypingBuf buf(pty, nullptr);
         std::istream in(&buf);
         std::string password;
-        ReadPassword(pty.slave, in, &password);
+        (void)ReadPassword(pty.slave, in, &password);  // the interrupt ends the process
       },
       ::testing::ExitedWithCode(2), "");
   EXPECT_TRUE(pty.Echo());

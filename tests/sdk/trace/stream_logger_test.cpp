@@ -75,14 +75,14 @@ TEST_F(TraceFileTest, NewFilesAreOwnerOnlyAndAppendedAcrossRuns) {
   auto first = NewLogger(path.string());
   ::umask(old_mask);
   first->Println({"first run"});
-  dynamic_cast<PrinterCloser&>(*first).Close();
+  ASSERT_FALSE(dynamic_cast<PrinterCloser&>(*first).Close());
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0) << "the path keeps its letters";
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   auto second = NewLogger(path.string());
   second->Println({"second run"});
-  dynamic_cast<PrinterCloser&>(*second).Close();
+  ASSERT_FALSE(dynamic_cast<PrinterCloser&>(*second).Close());
   EXPECT_EQ(ReadFile(path), "first run\nsecond run\n");
 }
 

@@ -107,9 +107,7 @@ void AlbConfigure(Invocation& in) {
   config.num_of_instances = kAlbReplicas;
   config.alb_ip = GetRequiredString(in, flag::kUserIP, "");
 
-  std::string encoded;
-  resources::PrintJSON(model::ToJSON(config), &encoded);
-  sdk::trace::Log({"Configuring ALB", encoded});
+  sdk::trace::Log({"Configuring ALB", resources::TraceJSON(model::ToJSON(config))});
 
   if (MaybeError err = in.endpoint.ConfigureALB(config.alb_id, config)) {
     FailWithError(*err, ui);

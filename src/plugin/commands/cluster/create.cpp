@@ -87,9 +87,7 @@ void ClusterCreate(Invocation& in) {
   config.master_version = GetRequiredString(in, flag::kKubeVersion, file.kube_version);
   config.no_subnet = in.Get(flag::kNoSubnet) || file.no_subnet;
 
-  std::string body;
-  resources::PrintJSON(model::ToJSON(config), &body);
-  sdk::trace::Log({"Creating cluster", body});
+  sdk::trace::Log({"Creating cluster", resources::TraceJSON(model::ToJSON(config))});
   if (MaybeError err = in.endpoint.CreateCluster(config)) FailWithError(*err, ui);
   ui.Ok();
   if (in.Get(flag::kWait)) WaitFor(in, ClusterCreated(config.name));

@@ -74,9 +74,8 @@ void WorkerAdd(Invocation& in) {
     }
   }
 
-  std::string encoded;
-  resources::PrintJSON(model::ToJSON(config), &encoded);
-  sdk::trace::Log({"Adding workers", encoded, "to cluster", cluster});
+  sdk::trace::Log(
+      {"Adding workers", resources::TraceJSON(model::ToJSON(config)), "to cluster", cluster});
 
   // The new workers are those that were not there before.
   const bool wait = in.Get(flag::kWait);
