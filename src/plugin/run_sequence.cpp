@@ -80,9 +80,10 @@ void ShowNotes(commands::Factory& factory, const commands::SharedSwitches& switc
   CheckPluginVersion(factory.context, *factory.http, notes);
 }
 
-int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-               const commands::SharedSwitches& switches, sdk::terminal::UI& ui, std::ostream& err,
-               std::ostream* result, sdk::rest::HTTPClient& http, bool terminal) {
+Outcome RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+                   const commands::SharedSwitches& switches, sdk::terminal::UI& ui,
+                   std::ostream& err, std::ostream* result, sdk::rest::HTTPClient& http,
+                   bool terminal) {
   commands::Factory factory{ui, context};
   factory.http = &http;
   factory.result = result;
@@ -92,27 +93,38 @@ int RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::strin
   std::vector<std::string> line{"kube"};
   line.insert(line.end(), args.begin(), args.end());
   sdk::cli::ParsedLine parsed = sdk::cli::ParseLine(app, line);
+  const bool runs = parsed.kind == sdk::cli::ParsedLine::Kind::kRun;
+  // Everything below the parser reads the settings; a store that cannot be read stops the
+  // run before any of it. Help, a usage report and an unknown name with `-s` read none.
+  if (runs || !switches.quiet) {
+    if (MaybeError load = context.PluginConfig().Load())
+      return RecoverFromFailure(load->message, ui.Writer());
+  }
   // Help, a usage report and an unknown name talk to no service, so they must not fail
   // where the service cannot be reached.
-  if (parsed.kind == sdk::cli::ParsedLine::Kind::kRun && args[0] != "init") AutoInit(factory);
+  if (runs && args[0] != "init") AutoInit(factory);
   ShowNotes(factory, switches, err);
-  int status = sdk::cli::RunLine(app, std::move(parsed), ui.Writer(), err);
+  Outcome outcome = sdk::cli::RunLine(app, std::move(parsed), ui.Writer(), err);
   ui.Writer().flush();
-  // Help counts as done; a usage report (1) and an unknown command (3) fail.
-  return status;
+  return outcome;
 }
 
 }  // namespace
 
-int RecoverFromFailure(const sdk::plugin::CommandStop& stop, std::ostream& out) {
-  if (!stop.prints()) return stop.status();
-  out << sdk::terminal::Neutralise(stop.text()) << "\n";
+Outcome RecoverFromStop(const sdk::plugin::CommandStop& stop, std::ostream& out) {
+  if (stop.blank_line) out << "\n";
   out.flush();
-  return stop.status();
+  return stop.outcome;
 }
 
-int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
-                sdk::terminal::UI* ui, std::ostream* err, sdk::rest::HTTPClient* http) {
+Outcome RecoverFromFailure(const std::string& text, std::ostream& out) {
+  out << sdk::terminal::Neutralise(text) << "\n";
+  out.flush();
+  return Outcome::kCommandFailed;
+}
+
+Outcome RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::string>& args,
+                    sdk::terminal::UI* ui, std::ostream* err, sdk::rest::HTTPClient* http) {
   sdk::rest::HTTPClient transport;
   sdk::rest::RetryingHTTPClient retrying(transport);
   retrying.retries = resources::GetRetries();
@@ -125,7 +137,7 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
   // Only the standard UI writes to standard output, where a wait may keep one line.
   const bool terminal = ui == nullptr && !export_line && sdk::terminal::StandardOutputIsTerminal();
   std::ostream& fallback = export_line ? std::cerr : std::cout;
-  int status = 0;
+  Outcome outcome = Outcome::kDone;
   try {
     OpenTrace(context);
     if (ui == nullptr) {
@@ -133,21 +145,21 @@ int RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::stri
                            : sdk::terminal::NewStdUI();
       ui = std_ui.get();
     }
-    status = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
-                        export_line ? &std::cout : nullptr, http != nullptr ? *http : retrying,
-                        terminal);
+    outcome = RunCommand(context, args, switches, *ui, err != nullptr ? *err : std::cerr,
+                         export_line ? &std::cout : nullptr, http != nullptr ? *http : retrying,
+                         terminal);
   } catch (const sdk::plugin::CommandStop& stop) {
-    status = RecoverFromFailure(stop, ui != nullptr ? ui->Writer() : fallback);
+    outcome = RecoverFromStop(stop, ui != nullptr ? ui->Writer() : fallback);
   } catch (const std::exception& e) {
     // A library's tag such as "[json.exception.type_error.316]" means nothing to the user.
-    status = RecoverFromFailure(sdk::plugin::CommandStop(JSONExceptionText(e)),
-                                ui != nullptr ? ui->Writer() : fallback);
+    outcome = RecoverFromFailure(JSONExceptionText(e), ui != nullptr ? ui->Writer() : fallback);
   }
+  // The trace has nowhere left to report a failed close.
   (void)sdk::trace::CloseLogger();
-  return status;
+  return outcome;
 }
 
-int TqPlugin::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
+Outcome TqPlugin::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   return RunSequence(context, args);
 }
 

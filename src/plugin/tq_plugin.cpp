@@ -42,7 +42,7 @@ MaybeError StartUp() {
   sdk::terminal::InitColorSupport();
   // The locale is all that is read before a command; a broken host file is reported
   // later, in command mode, where it can stop the command.
-  auto host = sdk::configuration::core_config::NewCoreConfig({});
+  auto host = sdk::configuration::core_config::NewCoreConfig();
   return i18n::SetUpTranslations(host->Locale());
 }
 
@@ -60,12 +60,14 @@ MaybeError TqPlugin::GetMetadata(sdk::plugin::PluginMetadata* out) {
   return std::nullopt;
 }
 
-int Main(int argc, char** argv, const PreparedMetadata* prepared) {
+namespace {
+
+Outcome RunProcess(int argc, char** argv, const PreparedMetadata* prepared) {
   const bool stdout_closed = sdk::terminal::ReserveStandardDescriptors();
   DynamicBuildNumber = PluginBuildNumber;
   if (auto err = StartUp()) {
     std::cerr << err->message << "\n";
-    return 2;
+    return Outcome::kConfigurationError;
   }
   const bool metadata = argc == 2 && std::strcmp(argv[1], sdk::plugin::kSendMetadata) == 0;
   // The document depends only on the build number, set just above, and on the catalogue
@@ -74,17 +76,23 @@ int Main(int argc, char** argv, const PreparedMetadata* prepared) {
     if (const PreparedMetadata* p = FindPreparedMetadata(prepared, i18n::CurrentT().path)) {
       std::fwrite(p->document, 1, p->size, stdout);
       std::fflush(stdout);
-      return 0;
+      return Outcome::kDone;
     }
   }
   sdk::terminal::StandardOutput out(stdout_closed);
   TqPlugin plugin;
-  int status = sdk::plugin::Start(plugin, argc, argv);
+  Outcome outcome = sdk::plugin::Start(plugin, argc, argv);
   // The host reads the metadata as it gets it; a command's lost output is a failure.
   int lost = out.Finish();
-  if (lost == 0 || metadata) return status;
+  if (lost == 0 || metadata) return outcome;
   std::cerr << kPluginName << ": cannot write to standard output: " << std::strerror(lost) << "\n";
-  return status == 0 ? 1 : status;
+  return ExitStatus(outcome) == 0 ? Outcome::kCommandFailed : outcome;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const PreparedMetadata* prepared) {
+  return ExitStatus(RunProcess(argc, argv, prepared));
 }
 
 }  // namespace tq::plugin

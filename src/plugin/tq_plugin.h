@@ -21,8 +21,8 @@ class TqPlugin : public sdk::plugin::Plugin {
   /// (optional sign, digits, 32 bits) is an error.
   MaybeError GetMetadata(sdk::plugin::PluginMetadata* out) override;
 
-  /// Runs one command line; returns the exit status.
-  int Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
+  /// Runs one command line; returns how it ended.
+  Outcome Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
 };
 
 /// The process-wide set-up done before the arguments are looked at: the host's

@@ -16,7 +16,7 @@ enum class ErrorKind {
   kInvalidToken,    ///< the token service rejected the refresh token
   kServer,          ///< the token service answered with another error code
   kConfigType,      ///< a settings-store value of the wrong type
-  kCommandStop,     ///< a command ended through a failure helper
+  kConfiguration,   ///< a host configuration file that cannot be read or written
   kTooManyRecords,  ///< a document's lists hold more records than are decoded from one
 };
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "sdk/plugin/command_stop.h"
 #include "sdk/plugin/plugin_config.h"
 
 namespace {
@@ -28,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   auto store = NewPluginConfig(Directory());
-  try {
+  // A file that cannot be used ends the command with its error.
+  if (store->Load()) return 0;
+  {
     for (const char* key : {"region", "api-tq-endpoint", "api-version", "user-messages", "a"}) {
       std::string s;
       bool b;
@@ -51,8 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)store->Set("region", "us-south");
     (void)store->Erase("api-version");
-  } catch (const CommandStop&) {
-    // A file that cannot be used ends the command with its error.
   }
   return 0;
 }

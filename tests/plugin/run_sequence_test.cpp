@@ -15,24 +15,35 @@ namespace {
 
 using test::ScopedEnv;
 
-TEST(RecoverFromFailure, TheStopsStatusIsTheStatusItsTextIsPrinted) {
-  using sdk::plugin::CommandStop;
+TEST(RecoverFromFailure, EveryFailureEndsWithStatusOneAndItsTextIsPrinted) {
   struct Case {
-    CommandStop stop;
-    int status;
+    std::string text;
     std::string output;
   } cases[] = {
-      {CommandStop::Exit(2), 2, ""},
-      {CommandStop::Exit(0), 0, ""},
-      {CommandStop(""), 1, "\n"},
-      {CommandStop("boom"), 1, "boom\n"},
-      {CommandStop("3 apples"), 1, "3 apples\n"},
-      {CommandStop("2"), 1, "2\n"},
-      {CommandStop("bad \x1b[2J"), 1, "bad ^[[2J\n"},
+      {"", "\n"},
+      {"boom", "boom\n"},
+      {"3 apples", "3 apples\n"},
+      {"2", "2\n"},  // a number is a text like any other, not an exit status
+      {"bad \x1b[2J", "bad ^[[2J\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    EXPECT_EQ(RecoverFromFailure(c.stop, out), c.status) << c.stop.text();
+    EXPECT_EQ(ExitStatus(RecoverFromFailure(c.text, out)), 1) << c.text;
+    EXPECT_EQ(out.str(), c.output);
+  }
+  using sdk::plugin::CommandStop;
+  struct Stop {
+    CommandStop stop;
+    int status;
+    std::string output;
+  } stops[] = {
+      {CommandStop{}, 1, "\n"},
+      {CommandStop{Outcome::kCommandFailed, false}, 1, ""},
+      {CommandStop{Outcome::kInterrupted, false}, 2, ""},
+  };
+  for (const Stop& c : stops) {
+    std::ostringstream out;
+    EXPECT_EQ(ExitStatus(RecoverFromStop(c.stop, out)), c.status);
     EXPECT_EQ(out.str(), c.output);
   }
 }
@@ -64,7 +75,7 @@ class RunSequenceTest : public ::testing::Test {
     out_.str("");
     err_.str("");
     std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out_);
-    return RunSequence(context_, args, ui.get(), &err_, &http_);
+    return ExitStatus(RunSequence(context_, args, ui.get(), &err_, &http_));
   }
 
   std::map<std::string, Json>& data() { return context_.fake_config()->data; }

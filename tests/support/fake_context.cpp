@@ -36,6 +36,11 @@ MaybeError FakePluginConfig::Erase(const std::string& key) {
   return std::nullopt;
 }
 
+MaybeError FakePluginConfig::Load() {
+  if (!load_error.empty()) return MakeError(load_error);
+  return std::nullopt;
+}
+
 std::optional<Json> FakePluginConfig::Get(const std::string& key) const {
   auto it = data.find(key);
   if (it == data.end()) return std::nullopt;

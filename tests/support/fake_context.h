@@ -15,12 +15,15 @@ namespace tq::test {
 /// with that text after changing the map, as a failed file save does.
 class FakePluginConfig : public sdk::plugin::PluginConfig {
  public:
+  MaybeError Load() override;
   MaybeError Erase(const std::string& key) override;
   std::optional<Json> Get(const std::string& key) const override;
   MaybeError Set(const std::string& key, const Json& value) override;
 
   std::map<std::string, Json> data;
   std::string save_error;
+  /// When not empty, `Load` fails with this text.
+  std::string load_error;
 };
 
 /// A `PluginContext` whose every answer is a public field. The settings store is an

@@ -12,7 +12,7 @@ namespace tq::plugin::commands {
 namespace {
 
 [[noreturn]] void StopCommand() {
-  throw sdk::plugin::CommandStop("");
+  throw sdk::plugin::CommandStop{};
 }
 
 }  // namespace
@@ -42,7 +42,11 @@ void FailWithError(const std::string& message, sdk::terminal::UI& ui) {
 }
 
 void FailAsSaid() {
-  throw sdk::plugin::CommandStop::Exit(1);
+  throw sdk::plugin::CommandStop{Outcome::kCommandFailed, /*blank_line=*/false};
+}
+
+void StopInterrupted() {
+  throw sdk::plugin::CommandStop{Outcome::kInterrupted, /*blank_line=*/false};
 }
 
 void FailWithErrorResponse(const std::string& incident_id, const std::string& code,

@@ -138,7 +138,7 @@ void WaitFor(Invocation& in, const WaitGoal& goal) {
       if (!interrupts.Pause(f.terminal ? std::min(left, kTick) : left)) {
         line.Clear();
         ui.Say("%s", {stopped});
-        throw sdk::plugin::CommandStop::Exit(2);
+        StopInterrupted();
       }
       if (f.steady() < next) line.Tick(since_start());
     }

@@ -129,6 +129,8 @@ MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
   if (MaybeError err = context->RefreshIAMToken(&token, *transport)) {
     trace::Log({"Failed to refresh IAM token"});
     trace::Log({"err", err->message});
+    // Logging in again would not mend a host file that cannot be written.
+    if (err->kind == ErrorKind::kConfiguration) return err;
     return MakeError(kExpiredLogin);
   }
   trace::Log({"Successfully refreshed the IAM token"});

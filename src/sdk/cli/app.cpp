@@ -92,9 +92,13 @@ bool Context::IsSet(const std::string& name) const {
   return Find(name) != nullptr;
 }
 
-std::string ParseFlags(const Command& command, const std::vector<std::string>& args,
-                       std::map<std::string, std::string>* values,
-                       std::vector<std::string>* positional) {
+ParsedLine::Kind ParseFlags(const Command& command, const std::vector<std::string>& args,
+                            std::map<std::string, std::string>* values,
+                            std::vector<std::string>* positional, std::string* reason) {
+  auto usage = [reason](std::string why) {
+    *reason = std::move(why);
+    return ParsedLine::Kind::kUsage;
+  };
   // Flags and positional words may be mixed; each flag's kind says whether it takes the
   // next word, and the positional words keep the order they were typed in.
   positional->clear();
@@ -109,7 +113,7 @@ std::string ParseFlags(const Command& command, const std::vector<std::string>& a
     size_t dashes = word[1] == '-' ? 2 : 1;
     std::string name = word.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=')
-      return Sprintf("bad flag syntax: %s", {word});
+      return usage(Sprintf("bad flag syntax: %s", {word}));
     std::string value;
     bool has_value = false;
     if (size_t eq = name.find('='); eq != std::string::npos) {
@@ -119,27 +123,27 @@ std::string ParseFlags(const Command& command, const std::vector<std::string>& a
     }
     const Flag* flag = FindFlag(command, name);
     if (!flag) {
-      if (name == "help" || name == "h") return "help";
-      return Sprintf("flag provided but not defined: -%s", {name});
+      if (name == "help" || name == "h") return ParsedLine::Kind::kHelp;
+      return usage(Sprintf("flag provided but not defined: -%s", {name}));
     }
     if (flag->kind == FlagKind::kSwitch) {
       bool b = true;
       if (has_value && !ParseBool(value, &b))
-        return Sprintf("invalid boolean value %q for -%s: parse error", {value, name});
+        return usage(Sprintf("invalid boolean value %q for -%s: parse error", {value, name}));
       (*values)[flag->name] = b ? "true" : "false";
       continue;
     }
     if (!has_value) {
-      if (i >= args.size()) return Sprintf("flag needs an argument: -%s", {name});
+      if (i >= args.size()) return usage(Sprintf("flag needs an argument: -%s", {name}));
       value = args[i++];
     }
     long long n = 0;
     if (flag->kind == FlagKind::kInt && !ParseInt(value, &n))
-      return Sprintf("invalid value %q for flag -%s: parse error", {value, name});
+      return usage(Sprintf("invalid value %q for flag -%s: parse error", {value, name}));
     (*values)[flag->name] = value;
   }
   positional->insert(positional->end(), args.begin() + i, args.end());
-  return "";
+  return ParsedLine::Kind::kRun;
 }
 
 void PrintAppHelp(const App& app, std::ostream& out) {
@@ -175,48 +179,42 @@ ParsedLine ParseLine(const App& app, const std::vector<std::string>& args) {
   line.command = find(name);
   if (!line.command) return help_for(name);
 
-  line.reason =
+  line.kind =
       ParseFlags(line.command->command, std::vector<std::string>(args.begin() + 2, args.end()),
-                 &line.values, &line.positional);
-  if (line.reason == "help") {
-    line.reason.clear();
-    line.kind = Kind::kHelp;
-  } else {
-    line.kind = line.reason.empty() ? Kind::kRun : Kind::kUsage;
-  }
+                 &line.values, &line.positional, &line.reason);
   return line;
 }
 
-int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err) {
+Outcome RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err) {
   using Kind = ParsedLine::Kind;
   switch (line.kind) {
     case Kind::kAppHelp:
       PrintAppHelp(app, out);
-      return 0;
+      return Outcome::kHelp;
     case Kind::kUnknown:
       err << terminal::Neutralise(Sprintf("No help topic for '%v'", {line.name})) << "\n";
-      return 3;
+      return Outcome::kUnknownCommand;
     case Kind::kUsage:
       // The reason quotes the user's words, which may hold terminal controls.
       out << "Incorrect Usage: " << terminal::Neutralise(line.reason) << "\n\n";
       (void)PrintCommandHelp(out, app.command_help_template, line.command->command);
       out.flush();
-      return 1;
+      return Outcome::kUsage;
     case Kind::kHelp:
       (void)PrintCommandHelp(out, app.command_help_template, line.command->command);
       out.flush();
-      return 0;
+      return Outcome::kHelp;
     case Kind::kRun:
       break;
   }
   Context context(line.command->command, std::move(line.values), std::move(line.positional));
   if (line.command->action) line.command->action(context);
   out.flush();
-  return 0;
+  return Outcome::kDone;
 }
 
-int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
+Outcome RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
   return RunLine(app, ParseLine(app, args), out, err);
 }
 

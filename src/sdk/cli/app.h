@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/cli/command.h"
+#include "sdk/outcome.h"
 
 namespace tq::sdk::cli {
 
@@ -82,22 +83,19 @@ struct ParsedLine {
 ParsedLine ParseLine(const App& app, const std::vector<std::string>& args);
 
 /// Does what `line` (read against `app`) asks for. Help and usage errors go to `out`, an
-/// unknown command's message to `err`. Returns the exit status: 0 after a command or help,
-/// 1 after an "Incorrect Usage:" report, 3 for an unknown command name. Whatever an action
-/// throws passes through.
-int RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err);
+/// unknown command's message to `err`. Whatever an action throws passes through.
+Outcome RunLine(const App& app, ParsedLine line, std::ostream& out, std::ostream& err);
 
 /// `RunLine` of `ParseLine`.
-int RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err);
+Outcome RunApp(const App& app, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err);
 
-/// Parses the flags of `command` from `args` (the words after the command name). On
-/// success fills `values` (keyed by flag name) and `positional` and returns "";
-/// otherwise returns the reason for an "Incorrect Usage:" report, or "help" when the
-/// help switch was given.
-std::string ParseFlags(const Command& command, const std::vector<std::string>& args,
-                       std::map<std::string, std::string>* values,
-                       std::vector<std::string>* positional);
+/// Parses the flags of `command` from `args` (the words after the command name): `kRun`
+/// with `values` (keyed by flag name) and `positional` filled, `kHelp` when the help switch
+/// was given, or `kUsage` with the reason for the "Incorrect Usage:" report in `reason`.
+ParsedLine::Kind ParseFlags(const Command& command, const std::vector<std::string>& args,
+                            std::map<std::string, std::string>* values,
+                            std::vector<std::string>* positional, std::string* reason);
 
 /// Writes the application's own help: its name and its commands with their descriptions.
 void PrintAppHelp(const App& app, std::ostream& out);

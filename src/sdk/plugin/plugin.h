@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sdk/error.h"
+#include "sdk/outcome.h"
 #include "sdk/plugin/plugin_metadata.h"
 
 namespace tq::sdk::plugin {
@@ -20,8 +21,8 @@ class Plugin {
   virtual MaybeError GetMetadata(PluginMetadata* out) = 0;
 
   /// Runs one command line (the command name first, without the namespace) in the host
-  /// session `context`; returns the process's exit status.
-  virtual int Run(PluginContext& context, const std::vector<std::string>& args) = 0;
+  /// session `context`; returns how it ended.
+  virtual Outcome Run(PluginContext& context, const std::vector<std::string>& args) = 0;
 };
 
 }  // namespace tq::sdk::plugin

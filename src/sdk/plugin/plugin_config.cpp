@@ -13,7 +13,6 @@
 #include "sdk/configuration/json_fields.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/i18n/i18n.h"
-#include "sdk/plugin/command_stop.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -214,9 +213,14 @@ class FilePluginConfig : public PluginConfig {
   explicit FilePluginConfig(const std::string& path)
       : persistor_(path, /*sort_keys=*/true), lock_path_(path + ".lock") {}
 
+  MaybeError Load() override {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    return LoadLocked();
+  }
+
   MaybeError Erase(const std::string& key) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    LoadLocked();
+    if (MaybeError err = LoadLocked()) return err;
     data_.erase(key);
     return Save(key, std::nullopt);
   }
@@ -224,7 +228,9 @@ class FilePluginConfig : public PluginConfig {
   std::optional<Json> Get(const std::string& key) const override {
     if (!loaded_.load(std::memory_order_acquire)) {
       std::unique_lock<std::shared_mutex> lock(mu_);
-      const_cast<FilePluginConfig*>(this)->LoadLocked();
+      // A store that cannot be read holds nothing; `Load`, which the run sequence calls
+      // before anything reads the store, says why.
+      if (const_cast<FilePluginConfig*>(this)->LoadLocked()) return std::nullopt;
     }
     std::shared_lock<std::shared_mutex> lock(mu_);
     auto it = data_.find(key);
@@ -234,7 +240,7 @@ class FilePluginConfig : public PluginConfig {
 
   MaybeError Set(const std::string& key, const Json& value) override {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    LoadLocked();
+    if (MaybeError err = LoadLocked()) return err;
     auto it = data_.find(key);
     // A value the file already holds leaves it alone: no rewrite, no fsync.
     if (!unsaved_ && it != data_.end() && it->second == value) return std::nullopt;
@@ -243,28 +249,26 @@ class FilePluginConfig : public PluginConfig {
   }
 
  private:
-  // Under the exclusive lock. A failed load throws, leaves the file untouched and the load
-  // to be tried again. No std::call_once: a throw out of it unwinds through the C
-  // library's pthread_once.
-  void LoadLocked() {
-    if (loaded_.load(std::memory_order_relaxed)) return;
-    Load();
+  // Under the exclusive lock. A failed load leaves the file untouched and the load to be
+  // tried again.
+  MaybeError LoadLocked() {
+    if (loaded_.load(std::memory_order_relaxed)) return std::nullopt;
+    if (MaybeError err = ReadOrCreate()) return err;
     loaded_.store(true, std::memory_order_release);
+    return std::nullopt;
   }
 
-  void Load() {
+  MaybeError ReadOrCreate() {
     if (!persistor_.Exists()) {
       configuration::FileLock file_lock;
-      if (auto err = LockFile(&file_lock)) throw CommandStop(err->message);
+      if (MaybeError err = LockFile(&file_lock)) return err;
       // Another process may have created it while this one waited.
-      if (!persistor_.Exists()) {
-        if (auto err = persistor_.Save(Json::object())) throw CommandStop(err->message);
-        return;
-      }
+      if (!persistor_.Exists()) return persistor_.Save(Json::object());
     }
     std::map<std::string, Json> entries;
-    if (auto err = Read(&entries)) throw CommandStop(err->message);
+    if (MaybeError err = Read(&entries)) return err;
     data_ = std::move(entries);
+    return std::nullopt;
   }
 
   MaybeError LockFile(configuration::FileLock* file_lock) const {

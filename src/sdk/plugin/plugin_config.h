@@ -38,6 +38,11 @@ class PluginConfig {
  public:
   virtual ~PluginConfig() = default;
 
+  /// Reads the store, once: the error of a store that cannot be read, after which the
+  /// next use tries again. A store that could not be loaded answers `Get` with nothing
+  /// and fails `Set` and `Erase` with that error.
+  virtual MaybeError Load() = 0;
+
   /// Removes `key` and saves; removing a missing key is no error. A save error is
   /// "Unable to save plugin config: " and its cause; the in-memory change stays.
   virtual MaybeError Erase(const std::string& key) = 0;
@@ -92,8 +97,7 @@ class PluginConfig {
 /// its own key there, so that processes changing different keys at the same time keep
 /// both changes; the store then holds what was written. A file that cannot be read, is
 /// not a regular file, is too large or too deep, or is not a JSON object is left as it is
-/// and the operation throws the command-stop signal with the error text. Safe for
-/// concurrent use.
+/// and is the error of `Load`. Safe for concurrent use.
 std::shared_ptr<PluginConfig> NewPluginConfig(const std::string& plugin_directory);
 
 }  // namespace tq::sdk::plugin

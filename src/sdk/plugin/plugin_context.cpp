@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "sdk/configuration/config_helpers/config_helpers.h"
-#include "sdk/plugin/command_stop.h"
 
 namespace tq::sdk::plugin {
 namespace {
@@ -78,8 +77,12 @@ class pluginContext : public PluginContext {
       token->clear();
       return err;
     }
-    coreConfig->SetRenewedTokens(renewed.iam_access_token, renewed.iam_refresh_token,
-                                 renewed.uaa_access_token, renewed.uaa_refresh_token);
+    if (MaybeError err =
+            coreConfig->SetRenewedTokens(renewed.iam_access_token, renewed.iam_refresh_token,
+                                         renewed.uaa_access_token, renewed.uaa_refresh_token)) {
+      token->clear();
+      return ConfigurationError(*err);
+    }
     *token = renewed.iam_access_token;
     return std::nullopt;
   }
@@ -90,8 +93,11 @@ class pluginContext : public PluginContext {
       token->clear();
       return err;
     }
-    coreConfig->SetUAAToken(renewed.access_token);
-    coreConfig->SetUAARefreshToken(renewed.refresh_token);
+    if (MaybeError err =
+            coreConfig->SetRenewedUAATokens(renewed.access_token, renewed.refresh_token)) {
+      token->clear();
+      return ConfigurationError(*err);
+    }
     *token = renewed.access_token;
     return std::nullopt;
   }
@@ -128,9 +134,15 @@ std::shared_ptr<PluginContext> CreatePluginContext(const std::string& plugin_dir
                                          std::move(uaa_renewal));
 }
 
-std::shared_ptr<PluginContext> GetPluginContext(const std::string& plugin_name) {
-  auto core_config = cc::NewCoreConfig(
-      [](const Error& err) { throw CommandStop("configuration error: " + err.message); });
+Error ConfigurationError(const Error& err) {
+  Error e = MakeError("configuration error: " + err.message);
+  e.kind = ErrorKind::kConfiguration;
+  return e;
+}
+
+Expected<std::shared_ptr<PluginContext>> GetPluginContext(const std::string& plugin_name) {
+  auto core_config = cc::NewCoreConfig();
+  if (MaybeError err = core_config->Load()) return ConfigurationError(*err);
   return CreatePluginContext(configuration::config_helpers::PluginDir(plugin_name),
                              std::move(core_config));
 }

@@ -112,8 +112,12 @@ std::shared_ptr<PluginContext> CreatePluginContext(
     IAMRenewal iam_renewal = {}, UAARenewal uaa_renewal = {});
 
 /// The context of the plug-in registered as `plugin_name`: its directory `PluginDir`, the
-/// host configuration at its standard locations. A host configuration error throws the
-/// command-stop signal with "configuration error: " and the error text.
-std::shared_ptr<PluginContext> GetPluginContext(const std::string& plugin_name);
+/// host configuration at its standard locations, both files read here. A file that cannot
+/// be read is the error "configuration error: " and its text (`ConfigurationError`).
+Expected<std::shared_ptr<PluginContext>> GetPluginContext(const std::string& plugin_name);
+
+/// `err` as a host configuration error: "configuration error: " and its text, of the kind
+/// `ErrorKind::kConfiguration`.
+Error ConfigurationError(const Error& err);
 
 }  // namespace tq::sdk::plugin

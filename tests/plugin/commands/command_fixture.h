@@ -67,7 +67,7 @@ class CommandTest : public ::testing::Test {
       sdk::cli::RunApp(app, line, out, err);
     } catch (const sdk::plugin::CommandStop& stop) {
       result.failed = true;
-      result.status = stop.status();
+      result.status = ExitStatus(stop.outcome);
     }
     result.out = out.str();
     result.err = err.str();

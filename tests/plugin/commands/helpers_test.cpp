@@ -33,7 +33,7 @@ class Helpers : public ::testing::Test {
     try {
       f(*ui);
     } catch (const sdk::plugin::CommandStop& stop) {
-      EXPECT_EQ(stop.text(), "");
+      EXPECT_TRUE(stop.blank_line);
       *stopped = true;
     }
     return out.str();

@@ -31,7 +31,7 @@ std::vector<std::string> AllAtOnce(const std::function<std::string()>& load) {
   return seen;
 }
 
-std::string Outcome(const void* library, const std::string& error) {
+std::string LoadOutcome(const void* library, const std::string& error) {
   return library != nullptr ? "loaded at " + std::to_string(reinterpret_cast<uintptr_t>(library))
                             : "error: " + error;
 }
@@ -45,13 +45,13 @@ TEST(SharedLibraries, ThreadsLoadingAtOnceShareTheFirstOutcome) {
        [] {
          Error error;
          const sdk::rest::CurlLibrary* curl = sdk::rest::LoadCurl(&error);
-         return Outcome(curl, error.message);
+         return LoadOutcome(curl, error.message);
        }},
       {"libzip",
        [] {
          std::string error;
          const plugin::resources::ZipLibrary* zip = plugin::resources::LoadZip(&error);
-         return Outcome(zip, error);
+         return LoadOutcome(zip, error);
        }},
   };
   for (const Case& c : cases) {

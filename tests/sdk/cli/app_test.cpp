@@ -61,7 +61,11 @@ TEST(ParseFlags, ReadsFlagsAndArguments) {
   for (const auto& c : cases) {
     std::map<std::string, std::string> values;
     std::vector<std::string> positional;
-    std::string reason = ParseFlags(command, c.args, &values, &positional);
+    std::string reason;
+    ParsedLine::Kind kind = ParseFlags(command, c.args, &values, &positional, &reason);
+    // The help switch is a kind of its own; "help" marks it in the table.
+    if (kind == ParsedLine::Kind::kHelp) reason = "help";
+    EXPECT_EQ(kind == ParsedLine::Kind::kUsage, !reason.empty() && reason != "help") << c.args[0];
     EXPECT_EQ(reason, c.reason) << c.args[0];
     if (c.reason.empty()) {
       EXPECT_EQ(values, c.values) << c.args[0];
@@ -115,7 +119,7 @@ TEST(RunApp, RoutesToTheActionWithParsedValues) {
   std::ostringstream out, err;
   EXPECT_EQ(RunApp(app, {"kube", "logging-config-update", "c1", "--namespace", "ns", "-port", "9"},
                    out, err),
-            0);
+            Outcome::kDone);
   EXPECT_EQ(seen, "logging-config-update|c1|ns|9|-|unset");
   EXPECT_EQ(out.str(), "");
 }
@@ -126,29 +130,29 @@ TEST(RunApp, ReportsHelpUsageAndUnknownCommands) {
   app.commands.push_back({LoggingCommand(), [&](Context&) { ran = true; }});
   struct Case {
     std::vector<std::string> args;
-    int status;
+    Outcome outcome;
     std::string out, err;
   } cases[] = {
       {{"kube", "logging-config-update", "--port", "x"},
-       1,
+       Outcome::kUsage,
        "Incorrect Usage: invalid value \"x\" for flag -port: parse "
        "error\n\nlogging-config-update\n",
        ""},
-      {{"kube", "logging-config-update", "--help"}, 0, "logging-config-update\n", ""},
-      {{"kube", "help", "logging-config-update"}, 0, "logging-config-update\n", ""},
-      {{"kube", "clusterz"}, 3, "", "No help topic for 'clusterz'\n"},
-      {{"kube", "help", "nope"}, 3, "", "No help topic for 'nope'\n"},
+      {{"kube", "logging-config-update", "--help"}, Outcome::kHelp, "logging-config-update\n", ""},
+      {{"kube", "help", "logging-config-update"}, Outcome::kHelp, "logging-config-update\n", ""},
+      {{"kube", "clusterz"}, Outcome::kUnknownCommand, "", "No help topic for 'clusterz'\n"},
+      {{"kube", "help", "nope"}, Outcome::kUnknownCommand, "", "No help topic for 'nope'\n"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunApp(app, c.args, out, err), c.status) << c.args[1];
+    EXPECT_EQ(RunApp(app, c.args, out, err), c.outcome) << c.args[1];
     EXPECT_EQ(out.str(), c.out) << c.args[1];
     EXPECT_EQ(err.str(), c.err) << c.args[1];
   }
   EXPECT_FALSE(ran);
 
   std::ostringstream out, err;
-  EXPECT_EQ(RunApp(app, {"kube"}, out, err), 0);
+  EXPECT_EQ(RunApp(app, {"kube"}, out, err), Outcome::kHelp);
   EXPECT_NE(out.str().find("corvel tq"), std::string::npos);
   EXPECT_NE(out.str().find("logging-config-update  Update a log forwarding"), std::string::npos);
 }

@@ -22,9 +22,9 @@ class FakePlugin : public Plugin {
     out->version = {0, 1, 2};
     return std::nullopt;
   }
-  int Run(PluginContext&, const std::vector<std::string>&) override {
+  tq::Outcome Run(PluginContext&, const std::vector<std::string>&) override {
     ++run_calls;
-    return 0;
+    return tq::Outcome::kDone;
   }
 
   std::string metadata_error;
@@ -32,21 +32,21 @@ class FakePlugin : public Plugin {
   int run_calls = 0;
 };
 
-struct Outcome {
+struct Dispatched {
   int status;
   std::string out;
   std::string err;
 };
 
-Outcome Dispatch(FakePlugin& plugin, const std::vector<std::string>& args) {
+Dispatched Dispatch(FakePlugin& plugin, const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  int status = Run(plugin, args, out, err);
+  int status = ExitStatus(Run(plugin, args, out, err));
   return {status, out.str(), err.str()};
 }
 
 TEST(EntryRun, SendMetadataAloneWritesOnlyTheDocument) {
   FakePlugin plugin;
-  Outcome o = Dispatch(plugin, {"SendMetadata"});
+  Dispatched o = Dispatch(plugin, {"SendMetadata"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out,
             R"({"Name":"fake","Version":{"Major":0,"Minor":1,"Build":2},)"
@@ -79,7 +79,7 @@ TEST_F(CommandModeTest, EveryOtherArgumentListTakesTheCommandMode) {
                                                        {" SendMetadata"}};
   for (const auto& args : lines) {
     FakePlugin plugin;
-    Outcome o = Dispatch(plugin, args);
+    Dispatched o = Dispatch(plugin, args);
     EXPECT_EQ(o.status, 0) << args.size();
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
@@ -93,7 +93,7 @@ TEST_F(CommandModeTest, BrokenHostFileStopsWithStatusTwoBeforeTheCommand) {
   std::filesystem::create_directories(home_ + "/.corvel");
   std::ofstream(home_ + "/.corvel/config.json") << "{not json";
   FakePlugin plugin;
-  Outcome o = Dispatch(plugin, {"clusters"});
+  Dispatched o = Dispatch(plugin, {"clusters"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind("configuration error: ", 0), 0u) << o.err;
@@ -105,7 +105,7 @@ TEST(EntryRun, MetadataErrorStopsWithItsTextAndStatusTwo) {
        {std::vector<std::string>{"SendMetadata"}, std::vector<std::string>{"clusters"}}) {
     FakePlugin plugin;
     plugin.metadata_error = "bad build number";
-    Outcome o = Dispatch(plugin, args);
+    Dispatched o = Dispatch(plugin, args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "bad build number\n");

@@ -320,20 +320,20 @@ TEST_F(PluginConfigTest, TypeErrorNamesBothTypesAndKeepsDefault) {
             "[]interface {}");
 }
 
-TEST_F(PluginConfigTest, BadFileStopsTheCommandAndIsLeftAlone) {
+TEST_F(PluginConfigTest, BadFileIsTheLoadErrorAndIsLeftAlone) {
   for (const std::string& text :
        {std::string("{\"region\": "), std::string("[]"), std::string("null"), std::string("")}) {
     SCOPED_TRACE(text);
     auto store = StoreWith(text);
-    try {
-      store->Get("region");
-      ADD_FAILURE() << "no command stop";
-    } catch (const CommandStop& stop) {
-      EXPECT_FALSE(stop.text().empty());
-      EXPECT_EQ(stop.text().find("[json.exception"), std::string::npos) << stop.text();
-    }
-    EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
-    EXPECT_THROW(store->Erase("region"), CommandStop);
+    MaybeError err = store->Load();
+    ASSERT_TRUE(err);
+    EXPECT_FALSE(err->message.empty());
+    EXPECT_EQ(err->message.find("[json.exception"), std::string::npos) << err->message;
+    EXPECT_FALSE(store->Get("region"));
+    MaybeError set = store->Set("region", "us-south");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->message, err->message);
+    EXPECT_TRUE(store->Erase("region"));
     EXPECT_EQ(ReadFile(file_.string()), text);
   }
 }
@@ -461,13 +461,10 @@ TEST_F(PluginConfigTest, UnusableFilesAreRefusedAndKept) {
     const auto type = fs::symlink_status(file_).type();
     const std::string before = type == fs::file_type::regular ? ReadFile(file_.string()) : "";
     auto store = NewPluginConfig(dir_.string());
-    try {
-      store->Get("region");
-      ADD_FAILURE() << "no command stop";
-    } catch (const CommandStop& stop) {
-      EXPECT_EQ(stop.text(), c.message);
-    }
-    EXPECT_THROW(store->Set("region", "us-south"), CommandStop);
+    MaybeError err = store->Load();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, c.message);
+    EXPECT_TRUE(store->Set("region", "us-south"));
     EXPECT_EQ(fs::symlink_status(file_).type(), type);
     if (type == fs::file_type::regular) {
       EXPECT_EQ(ReadFile(file_.string()), before);

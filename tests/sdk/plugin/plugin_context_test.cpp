@@ -9,7 +9,6 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/file_util.h"
-#include "sdk/plugin/command_stop.h"
 #include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -57,7 +56,7 @@ class PluginContextTest : public ::testing::Test {
   }
 
   std::shared_ptr<PluginContext> Context(IAMRenewal iam = {}, UAARenewal uaa = {}) {
-    config_ = cc::NewCoreConfig([](const Error& e) { FAIL() << e.message; });
+    config_ = cc::NewCoreConfig();
     return CreatePluginContext(plugin_dir_.string(), config_, std::move(iam), std::move(uaa));
   }
 
@@ -95,13 +94,11 @@ TEST_F(PluginContextTest, ReadsTheHostConfiguration) {
 
 TEST_F(PluginContextTest, NothingIsCached) {
   auto ctx = Context();
-  EXPECT_EQ(ctx->Locale(), "");
-  config_->SetLocale("de_DE");
-  config_->SetAPIEndpoint("http://api.other.example.test:8443/x");
-  EXPECT_EQ(ctx->Locale(), "de_DE");
-  EXPECT_EQ(ctx->IAMTokenEndpoint(), "https://iam.other.example.test:8443/x");
-  config_->SetAPIEndpoint("");
-  EXPECT_EQ(ctx->IAMTokenEndpoint(), "");
+  EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
+  ASSERT_FALSE(config_->SetRenewedTokens("Bearer iam-2", "r-2", "bearer uaa-2", "u-2"));
+  EXPECT_EQ(ctx->IAMToken(), "Bearer iam-2");
+  EXPECT_EQ(ctx->IAMRefreshToken(), "r-2");
+  EXPECT_EQ(ctx->UAAToken(), "bearer uaa-2");
 }
 
 TEST_F(PluginContextTest, EnvironmentOverrides) {
@@ -195,6 +192,26 @@ TEST_F(PluginContextTest, FailedRenewalStoresNothing) {
   EXPECT_EQ(ctx->IAMToken(), "Bearer old-iam");
 }
 
+TEST_F(PluginContextTest, RenewedTokensThatCannotBeSavedAreAConfigurationError) {
+  auto ctx = Context([](const cc::Reader&, const std::string&, rest::HTTPClient&, IAMTokens* out) {
+    *out = IAMTokens{"Bearer new-iam", "new-iam-refresh", "Bearer new-uaa", "new-uaa-refresh"};
+    return MaybeError();
+  });
+  const std::string cv_before = ReadFile(cv_path_.string());
+  configuration::SetWriteFileFaultForTesting([](const std::string& step) -> MaybeError {
+    if (step == "rename") return MakeError("disk full");
+    return std::nullopt;
+  });
+  std::string token = "stale";
+  rest::HTTPClient http;
+  MaybeError err = ctx->RefreshIAMToken(&token, http);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->kind, ErrorKind::kConfiguration);
+  EXPECT_EQ(err->message, "configuration error: disk full");
+  EXPECT_EQ(token, "");
+  EXPECT_EQ(ReadFile(cv_path_.string()), cv_before);
+}
+
 TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
   std::string asked;
   rest::HTTPClient http;
@@ -213,22 +230,25 @@ TEST_F(PluginContextTest, UAARenewalStoresTwoTokens) {
                                                       "bearer new-uaa", "new-uaa-refresh"}));
 }
 
-TEST_F(PluginContextTest, GetPluginContextStopsOnABadHostFile) {
+TEST_F(PluginContextTest, GetPluginContextReadsBothHostFilesAndReportsABadOne) {
+  const std::string good = ReadFile(cv_path_.string());
   WriteFile(cv_path_.string(), "{\"Locale\": ");
-  auto ctx = GetPluginContext("tessaro");
-  // Joined with "/" as the configuration rule does, which on Windows follows a home in "\\" form.
-  EXPECT_EQ(ctx->PluginDirectory(), home_.string() + "/.corvel/plugins/tessaro");
-  try {
-    ctx->Locale();
-    ADD_FAILURE() << "no command stop";
-  } catch (const CommandStop& stop) {
-    EXPECT_EQ(stop.text(), "configuration error: " +
-                               configuration::ShownPath(home_.string() + "/.corvel/config.json") +
-                               " is not valid JSON: syntax error while parsing value - unexpected "
-                               "end of input; expected '[', '{', or a literal (line 1, column 12)");
-  }
+  auto broken = GetPluginContext("tessaro");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind, ErrorKind::kConfiguration);
+  EXPECT_EQ(
+      broken.error().message,
+      "configuration error: " + configuration::ShownPath(home_.string() + "/.corvel/config.json") +
+          " is not valid JSON: syntax error while parsing value - unexpected "
+          "end of input; expected '[', '{', or a literal (line 1, column 12)");
   EXPECT_EQ(ReadFile(cv_path_.string()), "{\"Locale\": ");
-  EXPECT_EQ(ctx->APIEndpoint(), "https://api.eu-de.example.test");  // the other file is fine
+
+  WriteFile(cv_path_.string(), good);
+  auto ctx = GetPluginContext("tessaro");
+  ASSERT_TRUE(ctx);
+  // Joined with "/" as the configuration rule does, which on Windows follows a home in "\\" form.
+  EXPECT_EQ((*ctx)->PluginDirectory(), home_.string() + "/.corvel/plugins/tessaro");
+  EXPECT_EQ((*ctx)->APIEndpoint(), "https://api.eu-de.example.test");
 }
 
 }  // namespace

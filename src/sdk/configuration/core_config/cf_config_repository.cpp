@@ -2,17 +2,13 @@
 
 namespace tq::sdk::configuration::core_config {
 
-CFConfigRepository::CFConfigRepository(std::string path, ErrorHandler handler)
-    : ConfigFile(std::move(path), std::move(handler)), data_(NewCFConfigData()) {}
+CFConfigRepository::CFConfigRepository(std::string path)
+    : ConfigFile(std::move(path)), data_(NewCFConfigData()) {}
 
 CFConfigData CFConfigRepository::Snapshot() const {
   CFConfigData copy;
   Read([&] { copy = data_; });
   return copy;
-}
-
-void CFConfigRepository::Update(const std::function<void(CFConfigData&)>& change) {
-  Write([&] { change(data_); });
 }
 
 Json CFConfigRepository::EncodeForSave() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "sdk/configuration/core_config/cf_config_data.h"
@@ -13,13 +12,10 @@ namespace tq::sdk::configuration::core_config {
 class CFConfigRepository : public ConfigFile {
  public:
   /// A repository over the file at `path`; nothing is read until first use.
-  CFConfigRepository(std::string path, ErrorHandler handler);
+  explicit CFConfigRepository(std::string path);
 
   /// A copy of the record, loading the file on first use.
   CFConfigData Snapshot() const;
-
-  /// Applies `change` to the record and saves the file.
-  void Update(const std::function<void(CFConfigData&)>& change);
 
  protected:
   Json EncodeForSave() override;

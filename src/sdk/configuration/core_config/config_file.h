@@ -10,10 +10,6 @@
 
 namespace tq::sdk::configuration::core_config {
 
-/// Receives the load and save errors of the host configuration. It may throw to stop the
-/// run; the configuration stays usable after it returns.
-using ErrorHandler = std::function<void(const Error&)>;
-
 /// One host configuration file with its record: loaded once on first use under a
 /// reader/writer lock, rewritten whole on every change.
 class ConfigFile {
@@ -23,20 +19,22 @@ class ConfigFile {
   /// The file's path.
   const std::string& path() const { return persistor_.path(); }
 
+  /// The one-time load: reads the file, or creates a missing one with the defaults. The
+  /// error of a file that cannot be read or created, on this and every later call; the
+  /// record then keeps its defaults.
+  MaybeError Load() const;
+
   /// Sets the members of `changes` in the file as it is on disk now, keeping every other
   /// member, known or not, as it stands there, and replaces the file in one step; the
   /// record is then what was written. Another program's change since the first load is
-  /// kept. A file that cannot be read now is reported and left alone.
-  void Patch(const Json& changes);
+  /// kept. A file that could not be loaded, or cannot be read now, is left alone.
+  MaybeError Patch(const Json& changes);
 
  protected:
-  ConfigFile(std::string path, ErrorHandler handler);
+  explicit ConfigFile(std::string path);
 
   /// Runs `read` under the shared lock after the one-time load.
   void Read(const std::function<void()>& read) const;
-
-  /// Runs `change` under the exclusive lock after the one-time load, then saves the file.
-  void Write(const std::function<void()>& change);
 
   /// The record as the file's JSON, prepared for saving.
   virtual Json EncodeForSave() = 0;
@@ -46,17 +44,15 @@ class ConfigFile {
   virtual void PrepareNewFile() = 0;
 
  private:
-  void Load();
-  void LoadLocked();
-  void Save();
-  void Report(const Error& err) const;
+  MaybeError ReadFile();
+  void LoadLocked() const;
 
   DiskPersistor persistor_;
-  ErrorHandler handler_;
   mutable std::shared_mutex mu_;
-  std::atomic<bool> loaded_{false};
-  // A file that exists but could not be read is never overwritten.
-  bool unreadable_ = false;
+  mutable std::atomic<bool> loaded_{false};
+  // Why the file could not be loaded; a file that exists but could not be read is never
+  // overwritten.
+  mutable MaybeError load_error_;
 };
 
 }  // namespace tq::sdk::configuration::core_config

@@ -2,17 +2,13 @@
 
 namespace tq::sdk::configuration::core_config {
 
-CVConfigRepository::CVConfigRepository(std::string path, ErrorHandler handler)
-    : ConfigFile(std::move(path), std::move(handler)), data_(NewCVConfigData()) {}
+CVConfigRepository::CVConfigRepository(std::string path)
+    : ConfigFile(std::move(path)), data_(NewCVConfigData()) {}
 
 CVConfigData CVConfigRepository::Snapshot() const {
   CVConfigData copy;
   Read([&] { copy = data_; });
   return copy;
-}
-
-void CVConfigRepository::Update(const std::function<void(CVConfigData&)>& change) {
-  Write([&] { change(data_); });
 }
 
 Json CVConfigRepository::EncodeForSave() {

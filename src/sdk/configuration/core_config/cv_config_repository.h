@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "sdk/configuration/core_config/config_file.h"
@@ -12,13 +11,10 @@ namespace tq::sdk::configuration::core_config {
 class CVConfigRepository : public ConfigFile {
  public:
   /// A repository over the file at `path`; nothing is read until first use.
-  CVConfigRepository(std::string path, ErrorHandler handler);
+  explicit CVConfigRepository(std::string path);
 
   /// A copy of the record, loading the file on first use.
   CVConfigData Snapshot() const;
-
-  /// Applies `change` to the record and saves the file.
-  void Update(const std::function<void(CVConfigData&)>& change);
 
  protected:
   Json EncodeForSave() override;

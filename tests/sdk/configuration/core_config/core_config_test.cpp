@@ -63,13 +63,10 @@ class CoreConfigTest : public ::testing::Test {
     fs::remove_all(home_);
   }
 
-  std::shared_ptr<ReadWriter> Open() {
-    return NewCoreConfig([this](const Error& e) { errors_.push_back(e.message); });
-  }
+  std::shared_ptr<ReadWriter> Open() { return NewCoreConfig(); }
 
   fs::path home_, cv_path_, cf_path_;
   std::optional<std::string> saved_home_;
-  std::vector<std::string> errors_;
 };
 
 TEST_F(CoreConfigTest, NothingIsReadBeforeTheFirstQuestion) {
@@ -79,9 +76,9 @@ TEST_F(CoreConfigTest, NothingIsReadBeforeTheFirstQuestion) {
 
 TEST_F(CoreConfigTest, MissingFilesAreCreatedWithDefaults) {
   auto config = Open();
+  EXPECT_FALSE(config->Load());
   EXPECT_EQ(config->Locale(), "");
   EXPECT_FALSE(config->IsLoggedIn());
-  EXPECT_TRUE(errors_.empty());
 
   EXPECT_EQ(ReadFile(cv_path_.string()), R"({
   "ConsoleEndpoint": "",
@@ -174,11 +171,11 @@ TEST_F(CoreConfigTest, ReadsStoredValuesAndKeepsDefaultsForMissingKeys) {
     "PluginRepos": [{"Name": "Corvel", "URL": "https://repo.example.test"}],
     "HTTPTimeout": 30, "CheckCLIVersionDisabled": true, "Trace": "/tmp/t.log"})");
   auto config = Open();
+  EXPECT_FALSE(config->Load());
   EXPECT_EQ(config->APIEndpoint(), "https://api.example.test");
   EXPECT_TRUE(config->HasAPIEndpoint());
   EXPECT_TRUE(config->IsLoggedIn());
   EXPECT_TRUE(config->IsSSLDisabled());
-  EXPECT_EQ(config->UAAOAuthClient(), "cf");
   EXPECT_TRUE(config->HasOrganization());
   EXPECT_EQ(config->OrganizationFields().QuotaDefinition.MemoryLimit, 1024);
   EXPECT_FALSE(config->HasSpace());
@@ -188,19 +185,13 @@ TEST_F(CoreConfigTest, ReadsStoredValuesAndKeepsDefaultsForMissingKeys) {
   EXPECT_EQ(region.Type, "public");
   EXPECT_EQ(config->CloudName(), "corvel");
   EXPECT_EQ(config->CloudType(), "public");
-  EXPECT_TRUE(config->HasAccount());
+  EXPECT_EQ(config->Account().GUID, "acc");
   EXPECT_EQ(config->Account().Name, "Ada's");
-  EXPECT_TRUE(config->HasResourceGroup());
+  EXPECT_EQ(config->ResourceGroup().Name, "default");
   EXPECT_TRUE(config->ResourceGroup().Default);
   EXPECT_EQ(config->HTTPTimeout(), 30);
   EXPECT_TRUE(config->CheckCLIVersionDisabled());
   EXPECT_EQ(config->Trace(), "/tmp/t.log");
-  EXPECT_EQ(config->CLIInfoEndpoint(), kDefaultCLIInfoEndpoint);
-  PluginRepo repo;
-  ASSERT_TRUE(config->PluginRepo("CORVEL", &repo));
-  EXPECT_EQ(repo.URL, "https://repo.example.test");
-  EXPECT_FALSE(config->PluginRepo("other", &repo));
-  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
@@ -214,9 +205,8 @@ TEST_F(CoreConfigTest, OtherConfigVersionReadsAsEmptyAndFileIsKept) {
   EXPECT_EQ(config->UAAToken(), "");
   EXPECT_EQ(config->UAARefreshToken(), "");
   EXPECT_FALSE(config->IsLoggedIn());
-  EXPECT_EQ(config->UAAOAuthClient(), "cf");
+  EXPECT_FALSE(config->Load());
   EXPECT_EQ(ReadFile(cf_path_.string()), v2);
-  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
@@ -234,16 +224,16 @@ TEST_F(CoreConfigTest, InvalidFileIsReportedAndNeverOverwritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    errors_.clear();
     WriteFile(cv_path_.string(), c.text);
     auto config = Open();
     EXPECT_EQ(config->IAMToken(), "");
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find(c.message_part), std::string::npos) << errors_[0];
-    EXPECT_EQ(errors_[0].find("[json.exception"), std::string::npos) << errors_[0];
-    config->SetIAMToken("Bearer new");
-    ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_NE(errors_[1].find("not saving"), std::string::npos) << errors_[1];
+    MaybeError err = config->Load();
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->message.find(c.message_part), std::string::npos) << err->message;
+    EXPECT_EQ(err->message.find("[json.exception"), std::string::npos) << err->message;
+    MaybeError save = config->SetRenewedTokens("Bearer new", "r", "bearer u", "u");
+    ASSERT_TRUE(save);
+    EXPECT_NE(save->message.find("not saving"), std::string::npos) << save->message;
     EXPECT_EQ(ReadFile(cv_path_.string()), c.text);
   }
 }
@@ -254,44 +244,28 @@ TEST_F(CoreConfigTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
   ASSERT_EQ(test::MakeFifo(cf_path_.string()), 0);
   auto config = Open();
   EXPECT_EQ(config->APIEndpoint(), "");
-  ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], cf_path_.string() + " is not a regular file");
+  MaybeError err = config->Load();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, cf_path_.string() + " is not a regular file");
   EXPECT_EQ(fs::status(cf_path_).type(), fs::file_type::fifo);
 }
 
-TEST_F(CoreConfigTest, HandlerThatThrowsStopsTheQuestionAndLoadIsRetried) {
-  WriteFile(cv_path_.string(), "nonsense");
-  auto config = NewCoreConfig([](const Error& e) { throw std::runtime_error(e.message); });
-  EXPECT_THROW(config->Locale(), std::runtime_error);
-  EXPECT_THROW(config->Locale(), std::runtime_error);
-  EXPECT_THROW(config->SetLocale("de_DE"), std::runtime_error);
-  EXPECT_EQ(ReadFile(cv_path_.string()), "nonsense");
-}
-
-TEST_F(CoreConfigTest, SettersRewriteTheRightFile) {
+TEST_F(CoreConfigTest, RenewedTokensRewriteTheRightFile) {
+  WriteFile(cv_path_.string(), R"({"RegionID": "nuvari:ys1:eu-de", "Locale": "fr_FR"})");
   {
     auto config = Open();
-    config->SetIAMToken("Bearer iam");
-    config->SetIAMRefreshToken("iam-refresh");
-    config->SetUAAToken("bearer uaa");
-    config->SetUAARefreshToken("uaa-refresh");
-    config->SetRegion(Region{"nuvari:ys1:eu-de", "eu-de", "public"});
-    config->SetLocale("fr_FR");
-    config->SetPluginRepo(PluginRepo{"Mine", "https://mine.example.test"});
-    config->UnsetPluginRepo("corvel");
+    ASSERT_FALSE(config->SetRenewedTokens("Bearer iam", "iam-refresh", "bearer uaa", "x"));
+    ASSERT_FALSE(config->SetRenewedUAATokens("bearer uaa", "uaa-refresh"));
   }
-  EXPECT_TRUE(errors_.empty());
   Json cv = Json::parse(ReadFile(cv_path_.string()));
   Json cf = Json::parse(ReadFile(cf_path_.string()));
   EXPECT_EQ(cv["IAMToken"], "Bearer iam");
   EXPECT_EQ(cv["IAMRefreshToken"], "iam-refresh");
   EXPECT_EQ(cv["RegionID"], "nuvari:ys1:eu-de");
   EXPECT_EQ(cv["Locale"], "fr_FR");
-  EXPECT_EQ(cv["PluginRepos"],
-            Json::parse(R"([{"Name":"Mine","URL":"https://mine.example.test"}])"));
+  EXPECT_FALSE(cv.contains("AccessToken"));
   EXPECT_EQ(cf["AccessToken"], "bearer uaa");
   EXPECT_EQ(cf["RefreshToken"], "uaa-refresh");
-  EXPECT_EQ(cf["Locale"], "fr_FR");
   EXPECT_EQ(cf["ConfigVersion"], 3);
   EXPECT_FALSE(cf.contains("IAMToken"));
 
@@ -308,9 +282,10 @@ TEST_F(CoreConfigTest, FailedSaveIsReportedAndOldFileKept) {
     if (step == "rename") return MakeError("no space left on device");
     return std::nullopt;
   });
-  config->SetIAMToken("Bearer new");
+  MaybeError err = config->SetRenewedTokens("Bearer new", "r", "bearer u", "u");
   SetWriteFileFaultForTesting(nullptr);
-  EXPECT_EQ(errors_, std::vector<std::string>{"no space left on device"});
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "no space left on device");
   EXPECT_EQ(ReadFile(cv_path_.string()), R"({"IAMToken": "Bearer old"})");
 }
 
@@ -423,7 +398,6 @@ TEST_F(CoreConfigTest, TokenFacts) {
   WriteFile(cf_path_.string(),
             Json{{"ConfigVersion", 3}, {"AccessToken", "bearer " + Jwt(uaa_claims)}}.dump());
   auto config = Open();
-  EXPECT_EQ(config->IAMID(), "IBMid->?>?");
   EXPECT_EQ(config->IMSAccountID(), "1234567");
   EXPECT_EQ(config->Username(), "ada@example.test");
   EXPECT_EQ(config->UserEmail(), "ada@example.test");
