@@ -7,9 +7,9 @@ namespace tq::model {
 namespace {
 
 constexpr Field kErrorResponseMembers[] = {
-    {"incidentID", At<&ErrorResponse::req_id>},
-    {"code", At<&ErrorResponse::id>},
-    {"description", At<&ErrorResponse::err>},
+    {"incidentID", At<&ErrorResponse::incident_id>},
+    {"code", At<&ErrorResponse::code>},
+    {"description", At<&ErrorResponse::description>},
     {"recoveryCLI", At<&ErrorResponse::recovery_cli>, Empty::kOmit},
     {"recoveryUI", At<&ErrorResponse::recovery_ui>, Empty::kOmit},
     {"type", At<&ErrorResponse::type>},

@@ -10,16 +10,11 @@
 
 namespace tq::model {
 
-/// The service's error record. The service always fills incident ID, code, description and
+/// The service's error record, decoded once and carried in the `Error` to the failure
+/// output: "incidentID", "code", "description", "recoveryCLI" and "recoveryUI" (both left
+/// out when empty) and "type". The service always fills incident ID, code, description and
 /// type.
-struct ErrorResponse {
-  std::string req_id;        ///< "incidentID": incident identifier of the failed request
-  std::string id;            ///< "code": error code
-  std::string err;           ///< "description"
-  std::string recovery_cli;  ///< "recoveryCLI", left out when empty: advice for CLI users
-  std::string recovery_ui;   ///< "recoveryUI", left out when empty: advice for console users
-  std::string type;          ///< "type": error type
-};
+using ErrorResponse = ServiceErrorRecord;
 
 /// The error body of the region and configuration queries.
 struct ConfigErrorResponse {

@@ -151,9 +151,9 @@ TEST(Records, EncodesTheCasesThatReachTheServiceAndTheUser) {
   listed.config = logging;
 
   ErrorResponse error;
-  error.req_id = "abc";
-  error.id = "E0004";
-  error.err = "The cluster could not be found.";
+  error.incident_id = "abc";
+  error.code = "E0004";
+  error.description = "The cluster could not be found.";
   error.type = "NotFound";
 
   Cluster cluster;
@@ -235,11 +235,11 @@ TEST(Records, DecodingIgnoresUnknownKeysAndNulls) {
 
   // An error answer with unknown keys, as the failure output reads it back.
   ErrorResponse error;
-  ASSERT_FALSE(FromJSON(
+  ASSERT_FALSE(model::FromJSON(
       Json::parse(R"({"incidentID":"i","code":"E1","description":"d","type":"t","x":1})"), &error));
-  EXPECT_EQ(error.req_id, "i");
-  EXPECT_EQ(error.id, "E1");
-  EXPECT_EQ(error.err, "d");
+  EXPECT_EQ(error.incident_id, "i");
+  EXPECT_EQ(error.code, "E1");
+  EXPECT_EQ(error.description, "d");
   EXPECT_EQ(error.type, "t");
   EXPECT_EQ(error.recovery_cli, "");
 }

@@ -83,9 +83,9 @@ void SendEmpty(Call& call, int status) {
 void SendErrorResponse(httplib::Response& response, int status, const std::string& code,
                        const std::string& description) {
   model::ErrorResponse record;
-  record.req_id = NewUUID();
-  record.id = code;
-  record.err = description;
+  record.incident_id = NewUUID();
+  record.code = code;
+  record.description = description;
   switch (status) {
     case 401:
       record.type = "Authentication";

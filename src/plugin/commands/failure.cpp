@@ -1,6 +1,5 @@
 #include "plugin/commands/failure.h"
 
-#include "model/error_response.h"
 #include "plugin/models/help_template.h"
 #include "sdk/cli/help.h"
 #include "sdk/plugin/command_stop.h"
@@ -27,9 +26,8 @@ void FailWithUsage(const sdk::cli::Context& c, sdk::terminal::UI& ui) {
 void FailWithError(const Error& error, sdk::terminal::UI& ui) {
   sdk::trace::Log({"Failing with error: " + error.message});
   ui.Say("%s", {sdk::terminal::FailureColor("FAILED")});
-  if (const std::optional<ServiceErrorRecord>& record = error.record) {
-    FailWithErrorResponse(record->incident_id, record->code, record->description,
-                          record->recovery_cli, record->recovery_ui, record->type, ui);
+  if (error.record) {
+    FailWithErrorResponse(*error.record, ui);
   } else {
     // Handed over as a value: a percent sign in the message is printed as it is.
     ui.Say("%s\n", {error.message});
@@ -49,28 +47,13 @@ void StopInterrupted() {
   throw sdk::plugin::CommandStop{Outcome::kInterrupted, /*blank_line=*/false};
 }
 
-void FailWithErrorResponse(const std::string& incident_id, const std::string& code,
-                           const std::string& description, const std::string& recovery_cli,
-                           const std::string& recovery_ui, const std::string& type,
-                           sdk::terminal::UI& ui) {
-  model::ErrorResponse record{incident_id, code, description, recovery_cli, recovery_ui, type};
-  std::map<std::string, std::string> values;
-  WalkStruct(record, &values);
-  if (!values["recoveryCLI"].empty()) {
-    ui.Say("\n%s  %s (%s)", {values["description"], values["recoveryCLI"], values["code"]});
+void FailWithErrorResponse(const ServiceErrorRecord& record, sdk::terminal::UI& ui) {
+  if (!record.recovery_cli.empty()) {
+    ui.Say("\n%s  %s (%s)", {record.description, record.recovery_cli, record.code});
   } else {
-    ui.Say("\n%s (%s)", {values["description"], values["code"]});
+    ui.Say("\n%s (%s)", {record.description, record.code});
   }
-  ui.Say("Incident ID: %s", {values["incidentID"]});
-}
-
-void WalkStruct(const model::ErrorResponse& record, std::map<std::string, std::string>* values) {
-  (*values)["incidentID"] = record.req_id;
-  (*values)["code"] = record.id;
-  (*values)["description"] = record.err;
-  (*values)["recoveryCLI"] = record.recovery_cli;
-  (*values)["recoveryUI"] = record.recovery_ui;
-  (*values)["type"] = record.type;
+  ui.Say("Incident ID: %s", {record.incident_id});
 }
 
 }  // namespace tq::plugin::commands

@@ -2,10 +2,8 @@
 // command.
 #pragma once
 
-#include <map>
 #include <string>
 
-#include "model/error_response.h"
 #include "sdk/cli/app.h"
 #include "sdk/error.h"
 #include "sdk/terminal/ui.h"
@@ -31,14 +29,8 @@ namespace tq::plugin::commands {
 [[noreturn]] void StopInterrupted();
 
 /// Says an empty line, the description, the recovery command when there is one and the
-/// code in parentheses, then "Incident ID: " and the incident identifier.
-void FailWithErrorResponse(const std::string& incident_id, const std::string& code,
-                           const std::string& description, const std::string& recovery_cli,
-                           const std::string& recovery_ui, const std::string& type,
-                           sdk::terminal::UI& ui);
-
-/// Flattens the error record into `values` under its JSON names; every member is stored,
-/// empty or not.
-void WalkStruct(const model::ErrorResponse& record, std::map<std::string, std::string>* values);
+/// code in parentheses, then "Incident ID: " and the incident identifier: the service's
+/// record as it arrived.
+void FailWithErrorResponse(const ServiceErrorRecord& record, sdk::terminal::UI& ui);
 
 }  // namespace tq::plugin::commands

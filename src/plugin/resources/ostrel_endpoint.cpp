@@ -182,7 +182,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_tick)
           .count();
 
-  if (!failure.req_id.empty()) {
+  if (!failure.incident_id.empty()) {
     if (!download) trace::Logf("Request failed with response: %v", {ResponseText(response)});
     std::string text;
     if (MaybeError print_err = PrintJSON(model::ToJSON(failure), &text)) {
@@ -193,9 +193,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
     Error service_error = MakeError(text);
     service_error.status_code = response.status_code;
     service_error.body = response.body;
-    service_error.record =
-        ServiceErrorRecord{failure.req_id,       failure.id,          failure.err,
-                           failure.recovery_cli, failure.recovery_ui, failure.type};
+    service_error.record = std::move(failure);
     return service_error;
   }
   if (err) {

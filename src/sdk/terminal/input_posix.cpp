@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sdk/outcome.h"
 #include "sdk/terminal/input.h"
 
 namespace tq::sdk::terminal {
@@ -17,7 +18,7 @@ struct termios saved_mode;
 
 void RestoreAndExit(int) {
   tcsetattr(saved_fd, TCSANOW, &saved_mode);
-  _exit(2);
+  _exit(ExitStatus(Outcome::kInterrupted));
 }
 
 struct sigaction old_int, old_term;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "sdk/outcome.h"
 #include "sdk/terminal/input.h"
 #include "sdk/wide_text.h"
 
@@ -16,7 +17,7 @@ DWORD saved_mode = 0;
 
 BOOL WINAPI RestoreAndExit(DWORD) {
   SetConsoleMode(saved_console, saved_mode);
-  _exit(2);
+  _exit(ExitStatus(Outcome::kInterrupted));
 }
 
 HANDLE ConsoleOf(int fd) {
