@@ -1,4 +1,4 @@
-// The plug-in settings file: loaded, read with every typed reader, changed and saved.
+// The plug-in settings file: loaded, read, changed and saved.
 #include <unistd.h>
 
 #include <cstddef>
@@ -32,23 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     for (const char* key : {"region", "api-tq-endpoint", "api-version", "user-messages", "a"}) {
       std::string s;
-      bool b;
-      int i;
-      double f;
-      std::vector<std::string> ss;
-      std::vector<int> is;
-      std::vector<double> fs;
-      std::map<std::string, tq::Json> m;
-      std::map<std::string, std::string> ms;
-      (void)store->GetString(key, &s);
-      (void)store->GetBool(key, &b);
-      (void)store->GetInt(key, &i);
-      (void)store->GetFloat(key, &f);
-      (void)store->GetStringSlice(key, &ss);
-      (void)store->GetIntSlice(key, &is);
-      (void)store->GetFloatSlice(key, &fs);
-      (void)store->GetStringMap(key, &m);
-      (void)store->GetStringMapString(key, &ms);
+      (void)store->Get(key);
+      (void)store->GetStringWithDefault(key, "", &s);
     }
     (void)store->Set("region", "us-south");
     (void)store->Erase("api-version");

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "sdk/encoding/json.h"
 #include "sdk/error.h"
@@ -15,7 +13,7 @@ namespace tq::sdk::plugin {
 /// type; as an `Error` its kind is `ErrorKind::kConfigType`.
 struct PluginConfigTypeError {
   std::string Key;
-  std::string ExpectedType;  ///< e.g. "int", "[]string", "map[string]interface {}"
+  std::string ExpectedType;  ///< "string"
   Json Value;                ///< the stored value
 
   /// "plugin config: invalid type of value for key '<key>', expected type <type>, but got
@@ -31,9 +29,7 @@ struct PluginConfigTypeError {
 std::string PluginConfigTypeName(const Json& value);
 
 /// The plug-in's persistent key/value settings. `Get`, `Set` and `Erase` are the store;
-/// the typed readers convert what `Get` gives. A missing entry or a null value gives the
-/// reader's default and no error; a value that does not convert gives the default and a
-/// `PluginConfigTypeError`.
+/// `GetStringWithDefault` reads an entry as the plain text the plug-in keeps in it.
 class PluginConfig {
  public:
   virtual ~PluginConfig() = default;
@@ -51,41 +47,9 @@ class PluginConfig {
   /// Stores `value` under `key` and saves, with the errors of `Erase`.
   virtual MaybeError Set(const std::string& key, const Json& value) = 0;
 
-  /// Whether an entry other than null exists.
-  bool Exists(const std::string& key) const;
-  /// `Get`, or `def` when there is no entry or it is null.
-  Json GetWithDefault(const std::string& key, const Json& def) const;
-
-  /// A boolean; texts "1", "t", "T", "TRUE", "true", "True", "0", "f", "F", "FALSE",
-  /// "false", "False" convert. Default false.
-  MaybeError GetBool(const std::string& key, bool* out) const;
-  /// `GetBool` with the default `def`.
-  MaybeError GetBoolWithDefault(const std::string& key, bool def, bool* out) const;
-  /// A number; a decimal floating-point text converts. Default 0.
-  MaybeError GetFloat(const std::string& key, double* out) const;
-  /// A list whose every element converts as by `GetFloat`. Default empty.
-  MaybeError GetFloatSlice(const std::string& key, std::vector<double>* out) const;
-  /// `GetFloat` with the default `def`.
-  MaybeError GetFloatWithDefault(const std::string& key, double def, double* out) const;
-  /// A number truncated toward zero, or an integer text with optional sign in the base
-  /// its prefix gives ("0x"/"0X" hexadecimal, "0" octal, else decimal); the result must
-  /// fit an `int`. Default 0.
-  MaybeError GetInt(const std::string& key, int* out) const;
-  /// A list whose every element converts as by `GetInt`. Default empty.
-  MaybeError GetIntSlice(const std::string& key, std::vector<int>* out) const;
-  /// `GetInt` with the default `def`.
-  MaybeError GetIntWithDefault(const std::string& key, int def, int* out) const;
-  /// A text; a boolean gives "true"/"false" and a number its shortest decimal form
-  /// (2 gives "2", 0.5 gives "0.5"). Default empty.
-  MaybeError GetString(const std::string& key, std::string* out) const;
-  /// An object, unchanged. Default empty.
-  MaybeError GetStringMap(const std::string& key, std::map<std::string, Json>* out) const;
-  /// An object whose every member converts as by `GetString`. Default empty.
-  MaybeError GetStringMapString(const std::string& key,
-                                std::map<std::string, std::string>* out) const;
-  /// A list whose every element converts as by `GetString`. Default empty.
-  MaybeError GetStringSlice(const std::string& key, std::vector<std::string>* out) const;
-  /// `GetString` with the default `def`.
+  /// The stored value as text: a text as it is, a boolean "true" or "false", a number its
+  /// shortest decimal form (2 gives "2", 0.5 gives "0.5"); `def` when there is no entry or
+  /// it is null. A list or an object gives `def` and a `PluginConfigTypeError`.
   MaybeError GetStringWithDefault(const std::string& key, const std::string& def,
                                   std::string* out) const;
 };

@@ -11,7 +11,6 @@
 
 #include "sdk/configuration/atomic_file.h"
 #include "sdk/configuration/file_util.h"
-#include "sdk/plugin/command_stop.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,7 +59,7 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
   auto store = NewPluginConfig(dir_.string());
   ASSERT_FALSE(store->Set("api-version", "v1"));
   std::string v;
-  ASSERT_FALSE(store->GetString("api-version", &v));
+  ASSERT_FALSE(store->GetStringWithDefault("api-version", "", &v));
   EXPECT_EQ(v, "v1");
   EXPECT_EQ(ReadFile(file_.string()), "{\n  \"api-version\": \"v1\"\n}");
 
@@ -81,8 +80,8 @@ TEST_F(PluginConfigTest, SetWritesThroughSortedIndentedAndEscaped) {
   ASSERT_FALSE(store->Erase("b"));
   ASSERT_FALSE(store->Erase("never-stored"));
   auto reread = NewPluginConfig(dir_.string());
-  EXPECT_FALSE(reread->Exists("b"));
-  EXPECT_TRUE(reread->Exists("api-version"));
+  EXPECT_FALSE(reread->Get("b"));
+  EXPECT_TRUE(reread->Get("api-version"));
 }
 
 TEST_F(PluginConfigTest, NumbersKeepTheirFormAcrossLoadAndSave) {
@@ -97,227 +96,60 @@ TEST_F(PluginConfigTest, NumbersKeepTheirFormAcrossLoadAndSave) {
 })");
 }
 
-TEST_F(PluginConfigTest, ExistsAndDefaultsTreatNullAsAbsent) {
+TEST_F(PluginConfigTest, TextReadsTreatNullAsAbsent) {
   auto store = StoreWith(R"({"nothing": null, "zero": 0})");
-  EXPECT_FALSE(store->Exists("nothing"));
-  EXPECT_FALSE(store->Exists("missing"));
-  EXPECT_TRUE(store->Exists("zero"));
   ASSERT_TRUE(store->Get("nothing").has_value());  // the entry is there, holding null
-  EXPECT_EQ(store->GetWithDefault("nothing", "d"), "d");
-  EXPECT_EQ(store->GetWithDefault("zero", "d"), 0);
-  int i = -1;
-  EXPECT_FALSE(store->GetIntWithDefault("nothing", 5, &i));
-  EXPECT_EQ(i, 5);
-  EXPECT_FALSE(store->GetIntWithDefault("missing", 6, &i));
-  EXPECT_EQ(i, 6);
-  std::string s = "x";
-  EXPECT_FALSE(store->GetString("missing", &s));
-  EXPECT_EQ(s, "");
+  EXPECT_FALSE(store->Get("missing").has_value());
+  for (const char* key : {"nothing", "missing"}) {
+    std::string s = "x";
+    EXPECT_FALSE(store->GetStringWithDefault(key, "d", &s));
+    EXPECT_EQ(s, "d") << key;
+  }
+  std::string s;
+  EXPECT_FALSE(store->GetStringWithDefault("zero", "d", &s));
+  EXPECT_EQ(s, "0");
 }
 
-// One stored value read by one reader: the text form of the result, or (with `fails`)
-// the expected type named in the type error.
-struct Conversion {
-  std::string stored;
-  std::string want;
-  bool fails = false;
-};
-
-Conversion Fails(std::string stored, std::string expected_type) {
-  return Conversion{std::move(stored), std::move(expected_type), true};
-}
-
-std::string Describe(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
-  return out + "]";
-}
-
-using Reader = std::function<MaybeError(PluginConfig&, std::string*)>;
-
-class PluginConfigConversionTest : public PluginConfigTest {
- protected:
-  void Check(const std::vector<Conversion>& cases, const Reader& read) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.stored);
-      auto store = StoreWith(R"({"k": )" + c.stored + "}");
-      std::string got;
-      MaybeError err = read(*store, &got);
-      if (!c.fails) {
-        EXPECT_FALSE(err) << err->message;
-        EXPECT_EQ(got, c.want);
-      } else {
-        ASSERT_TRUE(err);
-        EXPECT_EQ(err->kind, ErrorKind::kConfigType);
-        EXPECT_EQ(err->message, "plugin config: invalid type of value for key 'k', expected type " +
-                                    c.want + ", but got " +
-                                    PluginConfigTypeName(Json::parse(c.stored)));
-      }
+// A stored value read as text: the text, or (with `fails`) a type error that keeps the
+// default and names the stored value's type.
+TEST_F(PluginConfigTest, TextReadsConvertScalarsAndRefuseListsAndObjects) {
+  struct Case {
+    std::string stored;
+    std::string want;
+    bool fails = false;
+  } cases[] = {
+      {R"("x")", "x"},
+      {"true", "true"},
+      {"false", "false"},
+      {"2", "2"},
+      {"-3", "-3"},
+      {"2.0", "2"},
+      {"0.5", "0.5"},
+      {"1e21", "1000000000000000000000"},
+      {"1e-7", "0.0000001"},
+      {"[1]", "[]interface {}", true},
+      {R"({"a": 1})", "map[string]interface {}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto store = StoreWith(R"({"k": )" + c.stored + "}");
+    std::string got;
+    MaybeError err = store->GetStringWithDefault("k", "default", &got);
+    if (!c.fails) {
+      EXPECT_FALSE(err) << err->message;
+      EXPECT_EQ(got, c.want);
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->kind, ErrorKind::kConfigType);
+      EXPECT_EQ(err->message,
+                "plugin config: invalid type of value for key 'k', expected type string, but got " +
+                    c.want);
+      EXPECT_EQ(got, "default");
     }
   }
-};
-
-TEST_F(PluginConfigConversionTest, GetString) {
-  Check({{R"("x")", "x"},
-         {"true", "true"},
-         {"false", "false"},
-         {"2", "2"},
-         {"-3", "-3"},
-         {"2.0", "2"},
-         {"0.5", "0.5"},
-         {"1e21", "1000000000000000000000"},
-         {"1e-7", "0.0000001"},
-         Fails("[1]", "string"),
-         Fails("{}", "string")},
-        [](PluginConfig& s, std::string* out) { return s.GetString("k", out); });
-}
-
-TEST_F(PluginConfigConversionTest, GetBool) {
-  std::vector<Conversion> cases = {{"true", "true"},           {"false", "false"},
-                                   Fails("1", "bool"),         Fails(R"("yes")", "bool"),
-                                   Fails(R"("tRUE")", "bool"), Fails(R"("")", "bool"),
-                                   Fails("[]", "bool")};
-  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"})
-    cases.push_back({std::string("\"") + t + "\"", "true"});
-  for (const char* f : {"0", "f", "F", "FALSE", "false", "False"})
-    cases.push_back({std::string("\"") + f + "\"", "false"});
-  Check(cases, [](PluginConfig& s, std::string* out) {
-    bool b = true;
-    auto err = s.GetBool("k", &b);
-    *out = b ? "true" : "false";
-    return err;
-  });
-}
-
-TEST_F(PluginConfigConversionTest, GetInt) {
-  Check({{"2", "2"},
-         {"2.9", "2"},
-         {"-2.9", "-2"},
-         {R"("0x10")", "16"},
-         {R"("0X1f")", "31"},
-         {R"("010")", "8"},
-         {R"("-010")", "-8"},
-         {R"("+7")", "7"},
-         {R"("0")", "0"},
-         {R"("-0x10")", "-16"},
-         {R"("2147483647")", "2147483647"},
-         {R"("-2147483648")", "-2147483648"},
-         Fails(R"("2147483648")", "int"),
-         Fails(R"("08")", "int"),
-         Fails(R"("0x")", "int"),
-         Fails(R"("1.5")", "int"),
-         Fails(R"(" 1")", "int"),
-         Fails(R"("")", "int"),
-         Fails("3e10", "int"),
-         Fails("true", "int"),
-         Fails("{}", "int")},
-        [](PluginConfig& s, std::string* out) {
-          int i = 0;
-          auto err = s.GetInt("k", &i);
-          *out = std::to_string(i);
-          return err;
-        });
-}
-
-TEST_F(PluginConfigConversionTest, GetFloat) {
-  Check({{"2", "2"},
-         {"0.5", "0.5"},
-         {R"("1.5e3")", "1500"},
-         {R"("-.5")", "-0.5"},
-         {R"("+2.")", "2"},
-         Fails(R"("abc")", "float64"),
-         Fails(R"("inf")", "float64"),
-         Fails(R"("1e400")", "float64"),
-         Fails(R"("0x10")", "float64"),
-         Fails("false", "float64")},
-        [](PluginConfig& s, std::string* out) {
-          double d = 0;
-          auto err = s.GetFloat("k", &d);
-          *out = FormatJSONNumber(d);
-          return err;
-        });
-}
-
-TEST_F(PluginConfigConversionTest, Lists) {
-  Check({{R"(["a", 1, true, 0.5, null])", "[a,1,true,0.5,]"},
-         Fails(R"(["a", {}])", "[]string"),
-         Fails(R"("a")", "[]string")},
-        [](PluginConfig& s, std::string* out) {
-          std::vector<std::string> v = {"stale"};
-          auto err = s.GetStringSlice("k", &v);
-          *out = Describe(v);
-          return err;
-        });
-  Check({{R"([1, "0x2", 3.7])", "[1,2,3]"}, Fails(R"([1, "x"])", "[]int"), Fails("{}", "[]int")},
-        [](PluginConfig& s, std::string* out) {
-          std::vector<int> v = {42};
-          auto err = s.GetIntSlice("k", &v);
-          std::vector<std::string> t;
-          for (int i : v) t.push_back(std::to_string(i));
-          *out = Describe(t);
-          return err;
-        });
-  Check({{R"([1, "2.5"])", "[1,2.5]"}, Fails(R"([true])", "[]float64")},
-        [](PluginConfig& s, std::string* out) {
-          std::vector<double> v;
-          auto err = s.GetFloatSlice("k", &v);
-          std::vector<std::string> t;
-          for (double d : v) t.push_back(FormatJSONNumber(d));
-          *out = Describe(t);
-          return err;
-        });
-}
-
-TEST_F(PluginConfigConversionTest, Maps) {
-  Check({{R"({"b": 1, "a": [1]})", "a=[1],b=1"}, Fails("[]", "map[string]interface {}")},
-        [](PluginConfig& s, std::string* out) {
-          std::map<std::string, Json> m;
-          auto err = s.GetStringMap("k", &m);
-          for (const auto& [k, v] : m) *out += (out->empty() ? "" : ",") + k + "=" + v.dump();
-          return err;
-        });
-  Check({{R"({"a": 1, "b": "x", "c": false})", "a=1,b=x,c=false"},
-         Fails(R"({"a": "x", "b": [1]})", "map[string]string"),
-         Fails(R"("x")", "map[string]string")},
-        [](PluginConfig& s, std::string* out) {
-          std::map<std::string, std::string> m;
-          auto err = s.GetStringMapString("k", &m);
-          for (const auto& [k, v] : m) *out += (out->empty() ? "" : ",") + k + "=" + v;
-          return err;
-        });
-}
-
-TEST_F(PluginConfigTest, TypeErrorNamesBothTypesAndKeepsDefault) {
-  auto store = StoreWith(R"({"flag": true, "list": ["a", {}], "obj": {"a": 1}, "n": 1})");
-  int i = -1;
-  auto err = store->GetIntWithDefault("flag", 9, &i);
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->kind, ErrorKind::kConfigType);
-  EXPECT_EQ(err->message,
-            "plugin config: invalid type of value for key 'flag', expected type int, but got bool");
-  EXPECT_EQ(i, 9);
-  std::vector<std::string> list = {"stale"};
-  err = store->GetStringSlice("list", &list);
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->message,
-            "plugin config: invalid type of value for key 'list', expected type []string, but got "
-            "[]interface {}");
-  EXPECT_TRUE(list.empty());
-  bool b = true;
-  err = store->GetBoolWithDefault("obj", true, &b);
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->message,
-            "plugin config: invalid type of value for key 'obj', expected type bool, but got "
-            "map[string]interface {}");
-  EXPECT_TRUE(b);
-  err = store->GetBool("n", &b);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("but got float64"), std::string::npos);
-
-  PluginConfigTypeError typed{"k", "string", Json::array()};
-  EXPECT_EQ(typed.Message(),
-            "plugin config: invalid type of value for key 'k', expected type string, but got "
-            "[]interface {}");
+  EXPECT_EQ(PluginConfigTypeName(Json(true)), "bool");
+  EXPECT_EQ(PluginConfigTypeName(Json(2)), "float64");
+  EXPECT_EQ(PluginConfigTypeName(Json(nullptr)), "<nil>");
 }
 
 TEST_F(PluginConfigTest, BadFileIsTheLoadErrorAndIsLeftAlone) {
@@ -349,7 +181,7 @@ TEST_F(PluginConfigTest, SaveErrorIsReportedAndOldFileKept) {
   EXPECT_EQ(err->message, "Unable to save plugin config: disk full");
   EXPECT_EQ(ReadFile(file_.string()), R"({"region": "us-south"})");
   std::string region;
-  ASSERT_FALSE(store->GetString("region", &region));
+  ASSERT_FALSE(store->GetStringWithDefault("region", "", &region));
   EXPECT_EQ(region, "eu-de");  // the in-memory change stays
   err = store->Erase("region");
   ASSERT_TRUE(err);
@@ -387,9 +219,9 @@ TEST_F(PluginConfigTest, ConcurrentReadersAndWriters) {
     threads.emplace_back([store, t] {
       for (int i = 0; i < 10; ++i) {
         EXPECT_FALSE(store->Set("key-" + std::to_string(t), i));
-        int v = -1;
-        EXPECT_FALSE(store->GetInt("key-" + std::to_string(t), &v));
-        EXPECT_EQ(v, i);
+        std::string v;
+        EXPECT_FALSE(store->GetStringWithDefault("key-" + std::to_string(t), "", &v));
+        EXPECT_EQ(v, std::to_string(i));
       }
     });
   }
