@@ -109,10 +109,6 @@ rest::Client OstrelEndpoint::client() {
   return client;
 }
 
-MaybeError OstrelEndpoint::refreshTokensIfNeeded() {
-  return refreshIAMTokenIfNeeded();
-}
-
 MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
   trace::Log({"Validating IAM token locally"});
   if (context == nullptr) return std::nullopt;
@@ -143,7 +139,7 @@ MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
 
 MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::string& path,
                                        const Json* body, const Result& result) {
-  if (MaybeError err = refreshTokensIfNeeded()) return err;
+  if (MaybeError err = refreshIAMTokenIfNeeded()) return err;
 
   // A download's answer holds credentials: the trace gets only the caller's line about it
   // and, through the failure helpers, the final error.

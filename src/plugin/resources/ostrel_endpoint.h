@@ -130,8 +130,6 @@ class OstrelEndpoint {
   /// requests. It adds no headers: `newRequest` sets them all.
   sdk::rest::Client client();
 
-  /// Refreshes an expired login token (`refreshIAMTokenIfNeeded`).
-  MaybeError refreshTokensIfNeeded();
   /// When the context's IAM token is readable and expired, renews it through the context
   /// over `transport`, takes the new one and waits a second for it to become valid. A failed
   /// renewal gives "Login token is expired. Please update tokens using 'cv login' and try again". A

@@ -1,7 +1,10 @@
 #include "sdk/terminal/prompt.h"
 
+#include <charconv>
+
 #include "sdk/encoding/sprintf.h"
 #include "sdk/i18n/i18n.h"
+#include "sdk/strings.h"
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/input.h"
 #include "sdk/terminal/neutralise.h"
@@ -9,34 +12,29 @@
 namespace tq::sdk::terminal {
 namespace {
 
-const Error& ErrorFor(BadAnswer bad) {
-  switch (bad) {
-    case BadAnswer::kEmpty:
-      return ErrInputEmpty();
-    case BadAnswer::kNotNumber:
-      return ErrInputNotNumber();
-    case BadAnswer::kNotFloat:
-      return ErrInputNotFloatNumber();
-    case BadAnswer::kNotBool:
-      return ErrInputNotBool();
-    default:
-      return ErrInputOutOfRange();
-  }
+// A decimal integer with an optional sign that fits 64 bits.
+bool ParseSigned(const std::string& text, long long* out) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+  long long value = 0;
+  auto [at, error] = std::from_chars(begin, end, value);
+  if (begin == end || error != std::errc() || at != end) return false;
+  *out = value;
+  return true;
 }
 
-std::string ReAskMessage(BadAnswer bad) {
-  switch (bad) {
-    case BadAnswer::kEmpty:
-      return i18n::T("Please enter value.");
-    case BadAnswer::kNotNumber:
-      return i18n::T("Please enter a valid number.");
-    case BadAnswer::kNotFloat:
-      return i18n::T("Please enter a valid floating number.");
-    case BadAnswer::kNotBool:
-      return i18n::T("Please enter 'y', 'n', 'yes' or 'no'.");
-    default:
-      return ErrorFor(bad).message;
+// A yes/no answer in any letter case; false when `answer` is neither.
+bool ReadYesNo(const std::string& answer, bool* out) {
+  const std::string lower = ToLower(answer);
+  if (lower == "y" || lower == "yes") {
+    *out = true;
+  } else if (lower == "n" || lower == "no") {
+    *out = false;
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -48,11 +46,6 @@ const Error& ErrInputEmpty() {
 
 const Error& ErrInputNotNumber() {
   static const Error err = MakeError("input is not a number");
-  return err;
-}
-
-const Error& ErrInputNotFloatNumber() {
-  static const Error err = MakeError("input is not a floating point number");
   return err;
 }
 
@@ -80,18 +73,18 @@ MaybeError Prompt::Resolve(Destination destination) {
 }
 
 MaybeError Prompt::ResolveFree(const Destination& dest) {
-  if (MaybeError err = CheckDestination(dest))
-    return MakeError(Sprintf("%s (%v)", {message_, err->message}));
+  if (dest.flag == nullptr && dest.text == nullptr)
+    return MakeError(Sprintf("%s (invalid destination: nil)", {message_}));
 
   std::string question = message_;
   if (!options_.HideDefault) {
-    if (IsBoolDestination(dest)) {
+    if (dest.flag != nullptr) {
       if (options_.Required)
         question += " [y/n]";
       else
-        question += CurrentValueText(dest) == "true" ? " [Y/n]" : " [y/N]";
+        question += *dest.flag ? " [Y/n]" : " [y/N]";
     } else if (!options_.Required) {
-      question = Sprintf("%s (%v)", {message_, CurrentValueText(dest)});
+      question = Sprintf("%s (%v)", {message_, *dest.text});
     }
   }
 
@@ -108,16 +101,15 @@ MaybeError Prompt::ResolveFree(const Destination& dest) {
           re_ask = invalid->message;
         }
       }
-      if (!bad_err) {
-        BadAnswer bad = StoreAnswer(dest, answer);
-        if (bad != BadAnswer::kNone) {
-          bad_err = ErrorFor(bad);
-          re_ask = ReAskMessage(bad);
-        }
+      if (!bad_err && dest.text != nullptr) {
+        *dest.text = answer;
+      } else if (!bad_err && !ReadYesNo(answer, dest.flag)) {
+        bad_err = ErrInputNotBool();
+        re_ask = i18n::T("Please enter 'y', 'n', 'yes' or 'no'.");
       }
     } else if (options_.Required) {
       bad_err = ErrInputEmpty();
-      re_ask = ReAskMessage(BadAnswer::kEmpty);
+      re_ask = i18n::T("Please enter value.");
     }
 
     if (!bad_err) return std::nullopt;
@@ -127,13 +119,12 @@ MaybeError Prompt::ResolveFree(const Destination& dest) {
 }
 
 MaybeError Prompt::ResolveChoice(const Destination& dest) {
-  if (dest.kind != Destination::Kind::kText) {
-    std::string problem = dest.kind == Destination::Kind::kNil
-                              ? "invalid destination: nil"
-                              : Sprintf("unsupported destination type: %T", {dest.type_name});
+  if (dest.text == nullptr) {
+    std::string problem =
+        dest.flag == nullptr ? "invalid destination: nil" : "unsupported destination type: bool*";
     return MakeError(Sprintf("%s (%s)", {message_, problem}));
   }
-  std::string* text = static_cast<std::string*>(dest.ptr);
+  std::string* text = dest.text;
 
   std::string question = message_;
   for (size_t i = 0; i < choices_.size(); ++i)

@@ -7,9 +7,18 @@
 #include <vector>
 
 #include "sdk/error.h"
-#include "sdk/terminal/destination.h"
 
 namespace tq::sdk::terminal {
+
+/// The variable that receives a prompt's answer: a yes/no answer or a text. Its current
+/// value is the answer's default.
+struct Destination {
+  bool* flag = nullptr;
+  std::string* text = nullptr;
+
+  Destination(bool* p) : flag(p) {}
+  Destination(std::string* p) : text(p) {}
+};
 
 /// Checks a non-empty answer; an error counts as a bad answer and its text is the re-ask
 /// message.
@@ -28,8 +37,6 @@ struct PromptOptions {
 const Error& ErrInputEmpty();
 /// "input is not a number"
 const Error& ErrInputNotNumber();
-/// "input is not a floating point number"
-const Error& ErrInputNotFloatNumber();
 /// "input must be 'y', 'n', 'yes' or 'no'"
 const Error& ErrInputNotBool();
 /// "input is out of range"
@@ -45,9 +52,10 @@ class Prompt {
          std::istream& reader, std::ostream& writer, int reader_fd = -1);
 
   /// Asks until the answer is good, or once with `NoLoop`. The destination keeps its
-  /// value on any error and for an empty answer that is not required. A choice question
-  /// needs a `std::string` destination and stores the chosen choice's text. Read errors
-  /// (`ErrEndOfInput()` among them) are returned as they are; a bad destination gives
+  /// value on any error and for an empty answer that is not required. A yes/no answer is
+  /// "y", "yes", "n" or "no" in any letter case. A choice question needs a text
+  /// destination and stores the chosen choice's text. Read errors (`ErrEndOfInput()` among
+  /// them) are returned as they are; a null or unsuitable destination gives
   /// "<message> (<problem>)" before anything is written.
   MaybeError Resolve(Destination destination);
 

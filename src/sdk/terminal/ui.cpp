@@ -23,9 +23,7 @@ class terminalUI : public UI {
   void Warn(std::string_view format, std::initializer_list<FmtArg> values) override {
     WriteLine(WarningColor(Sprintf(format, values)));
   }
-
   void Ok() override { WriteLine(SuccessColor(i18n::T("OK"))); }
-
   void Failed(std::string_view format, std::initializer_list<FmtArg> values) override {
     std::string message = NeutraliseKeepingColours(Sprintf(format, values));
     std::string text = FailureColor(i18n::T("FAILED"));
@@ -37,21 +35,10 @@ class terminalUI : public UI {
     trace::Logf("FAILED\n%s\n", {message});
   }
 
-  terminal::Prompt Prompt(const std::string& message, const PromptOptions* options) override {
-    return MakePrompt(message, {}, options ? *options : PromptOptions{});
-  }
-
   terminal::Prompt ChoicesPrompt(const std::string& message,
                                  const std::vector<std::string>& choices,
                                  const PromptOptions* options) override {
     return MakePrompt(message, choices, options ? *options : PromptOptions{});
-  }
-
-  std::string Ask(std::string_view format, std::initializer_list<FmtArg> values) override {
-    PromptOptions options;
-    options.HideDefault = true;
-    options.NoLoop = true;
-    return AskText(Sprintf(format, values), options);
   }
 
   std::string AskForPassword(std::string_view format,
@@ -64,23 +51,12 @@ class terminalUI : public UI {
   }
 
   bool Confirm(std::string_view format, std::initializer_list<FmtArg> values) override {
-    return AskBool(false, Sprintf(format, values));
-  }
-
-  bool ConfirmWithDefault(bool default_value, std::string_view format,
-                          std::initializer_list<FmtArg> values) override {
-    return AskBool(default_value, Sprintf(format, values));
-  }
-
-  int SelectOne(const std::vector<std::string>& choices, std::string_view format,
-                std::initializer_list<FmtArg> values) override {
     PromptOptions options;
     options.HideDefault = true;
-    std::string chosen;
-    if (MakePrompt(Sprintf(format, values), choices, options).Resolve(&chosen)) return -1;
-    for (size_t i = 0; i < choices.size(); ++i)
-      if (choices[i] == chosen) return static_cast<int>(i);
-    return -1;
+    options.NoLoop = true;
+    bool answer = false;
+    if (MakePrompt(Sprintf(format, values), {}, options).Resolve(&answer)) return false;
+    return answer;
   }
 
   std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override {
@@ -98,15 +74,6 @@ class terminalUI : public UI {
   std::string AskText(const std::string& message, const PromptOptions& options) {
     std::string answer;
     if (MakePrompt(message, {}, options).Resolve(&answer)) return "";
-    return answer;
-  }
-
-  bool AskBool(bool default_value, const std::string& message) {
-    PromptOptions options;
-    options.HideDefault = true;
-    options.NoLoop = true;
-    bool answer = default_value;
-    if (MakePrompt(message, {}, options).Resolve(&answer)) return default_value;
     return answer;
   }
 

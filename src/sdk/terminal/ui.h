@@ -29,31 +29,20 @@ class UI {
   virtual void Warn(std::string_view format, std::initializer_list<FmtArg> values = {}) = 0;
   /// Writes the translated "OK" in the success colour on a line of its own.
   virtual void Ok() = 0;
+
   /// Writes the translated "FAILED" in the failure colour, the filled format and an empty
   /// line, and the failure to the trace log. Does not end the process.
   virtual void Failed(std::string_view format, std::initializer_list<FmtArg> values = {}) = 0;
 
-  /// A free question with `message` as it is; `options` may be null (all off).
-  virtual terminal::Prompt Prompt(const std::string& message,
-                                  const PromptOptions* options = nullptr) = 0;
   /// A numbered choice among `choices`; `options` may be null (all off).
   virtual terminal::Prompt ChoicesPrompt(const std::string& message,
                                          const std::vector<std::string>& choices,
                                          const PromptOptions* options = nullptr) = 0;
-  /// Asks once for a text; empty on any error.
-  virtual std::string Ask(std::string_view format, std::initializer_list<FmtArg> values = {}) = 0;
   /// Asks once for a text read without echo on a terminal; empty on any error.
   virtual std::string AskForPassword(std::string_view format,
                                      std::initializer_list<FmtArg> values = {}) = 0;
   /// Asks once; true only for "y" or "yes" in any letter case.
   virtual bool Confirm(std::string_view format, std::initializer_list<FmtArg> values = {}) = 0;
-  /// Asks once; `default_value` for an empty or bad answer and at the end of the input.
-  virtual bool ConfirmWithDefault(bool default_value, std::string_view format,
-                                  std::initializer_list<FmtArg> values = {}) = 0;
-  /// Asks for a numbered choice until the answer is valid; the index (from 0) of the chosen
-  /// text, or -1 when nothing was chosen or the input ended.
-  virtual int SelectOne(const std::vector<std::string>& choices, std::string_view format,
-                        std::initializer_list<FmtArg> values = {}) = 0;
 
   /// A new table with these column headers, printing to the output stream.
   virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;

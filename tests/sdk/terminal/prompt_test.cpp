@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <sstream>
 
 #include "sdk/terminal/color.h"
@@ -42,11 +41,7 @@ class PromptTest : public ::testing::Test {
 
 TEST_F(PromptTest, QuestionShowsTheDefault) {
   bool yes = true, no = false;
-  int number = 42;
-  double ratio = 0.5;
-  float small = 0.1f;
   std::string empty, name = "abc";
-  std::any slot = false;
   enum Shown { kDefault, kRequired, kHidden };
 
   struct Case {
@@ -54,12 +49,10 @@ TEST_F(PromptTest, QuestionShowsTheDefault) {
     Shown shown;
     std::string want;
   } cases[] = {
-      {&no, kDefault, "Q [y/N]> \n"},    {&yes, kDefault, "Q [Y/n]> \n"},
-      {&yes, kRequired, "Q [y/n]> \n"},  {&slot, kDefault, "Q [y/N]> \n"},
-      {&yes, kHidden, "Q> \n"},          {&number, kDefault, "Q (42)> \n"},
-      {&ratio, kDefault, "Q (0.5)> \n"}, {&small, kDefault, "Q (0.1)> \n"},
-      {&empty, kDefault, "Q ()> \n"},    {&name, kDefault, "Q (abc)> \n"},
-      {&name, kRequired, "Q> \n"},       {&name, kHidden, "Q> \n"},
+      {&no, kDefault, "Q [y/N]> \n"},   {&yes, kDefault, "Q [Y/n]> \n"},
+      {&yes, kRequired, "Q [y/n]> \n"}, {&yes, kHidden, "Q> \n"},
+      {&empty, kDefault, "Q ()> \n"},   {&name, kDefault, "Q (abc)> \n"},
+      {&name, kRequired, "Q> \n"},      {&name, kHidden, "Q> \n"},
   };
   for (const auto& c : cases) {
     PromptOptions options;
@@ -71,53 +64,22 @@ TEST_F(PromptTest, QuestionShowsTheDefault) {
     EXPECT_EQ(out_.str(), c.want);
   }
   EXPECT_TRUE(yes);
-  EXPECT_EQ(number, 42);
   EXPECT_EQ(name, "abc");
 }
 
-TEST_F(PromptTest, ConvertsAnswersByDestinationKind) {
-  bool b = false;
-  signed char i8 = 0;
-  short i16 = 0;
-  int i32 = 0;
-  long long i64 = 0;
-  unsigned char u8 = 0;
-  unsigned u32 = 0;
-  unsigned long long u64 = 0;
-  float f32 = 0;
-  double f64 = 0;
+TEST_F(PromptTest, ConvertsYesNoAnswersAndKeepsTexts) {
+  bool yes = false, no = true, kept = true;
   std::string text;
-  std::any slot_int = 1;
-  std::any slot_text = std::string("x");
-
   struct Case {
     const char* answer;
     Destination dest;
     const Error* want_error;  // null: accepted
   } cases[] = {
-      {"YES", &b, nullptr},
-      {"maybe", &b, &ErrInputNotBool()},
-      {"-128", &i8, nullptr},
-      {"128", &i8, &ErrInputOutOfRange()},
-      {"+12", &i16, nullptr},
-      {"1.5", &i32, &ErrInputNotNumber()},
-      {"0x10", &i32, &ErrInputNotNumber()},
-      {"-9223372036854775808", &i64, nullptr},
-      {"9223372036854775808", &i64, &ErrInputNotNumber()},
-      {"255", &u8, nullptr},
-      {"256", &u8, &ErrInputOutOfRange()},
-      {"-1", &u32, &ErrInputNotNumber()},
-      {"+1", &u32, &ErrInputNotNumber()},
-      {"18446744073709551615", &u64, nullptr},
-      {"1e3", &f64, nullptr},
-      {"abc", &f64, &ErrInputNotFloatNumber()},
-      {"1e400", &f64, &ErrInputNotFloatNumber()},
-      {"1e300", &f32, &ErrInputOutOfRange()},
-      {"2.5", &f32, nullptr},
+      {"YES", &yes, nullptr},
+      {"n", &no, nullptr},
+      {"maybe", &kept, &ErrInputNotBool()},
+      {"1", &kept, &ErrInputNotBool()},
       {"  spaced words  ", &text, nullptr},
-      {"7", &slot_int, nullptr},
-      {"seven", &slot_int, &ErrInputNotNumber()},
-      {"y", &slot_text, nullptr},
   };
   for (const auto& c : cases) {
     MaybeError err = Ask(std::string(c.answer) + "\n", c.dest, NoLoop());
@@ -128,42 +90,18 @@ TEST_F(PromptTest, ConvertsAnswersByDestinationKind) {
       EXPECT_FALSE(err) << c.answer << ": " << err->message;
     }
   }
-  EXPECT_TRUE(b);
-  EXPECT_EQ(i8, -128);
-  EXPECT_EQ(i16, 12);
-  EXPECT_EQ(i32, 0);
-  EXPECT_EQ(i64, INT64_MIN);
-  EXPECT_EQ(u8, 255);
-  EXPECT_EQ(u32, 0u);
-  EXPECT_EQ(u64, UINT64_MAX);
-  EXPECT_EQ(f64, 1000);
-  EXPECT_EQ(f32, 2.5f);
+  EXPECT_TRUE(yes);
+  EXPECT_FALSE(no);
+  EXPECT_TRUE(kept);
   EXPECT_EQ(text, "spaced words");
-  EXPECT_EQ(std::any_cast<int>(slot_int), 7);
-  EXPECT_EQ(std::any_cast<std::string>(slot_text), "y");
 }
 
-TEST_F(PromptTest, BadDestinationFailsBeforeAnythingIsWritten) {
-  std::vector<int> list;
-  std::any odd = std::vector<int>{};
-  std::any nothing;
-  int* null_int = nullptr;
-  struct Case {
-    Destination dest;
-    std::string want;
-  } cases[] = {
-      {&list, "Q (invalid destination: unknown type std::vector<int, std::allocator<int> >*)"},
-      {nullptr, "Q (invalid destination: nil)"},
-      {null_int, "Q (invalid destination: nil)"},
-      {&odd,
-       "Q (invalid destination: pointer to an interface of an unknown type "
-       "std::vector<int, std::allocator<int> >)"},
-      {&nothing, "Q (invalid destination: pointer to an interface of an unknown type <nil>)"},
-  };
-  for (const auto& c : cases) {
-    MaybeError err = Ask("answer\n", c.dest);
+TEST_F(PromptTest, NullDestinationFailsBeforeAnythingIsWritten) {
+  for (Destination dest : {Destination(static_cast<bool*>(nullptr)),
+                           Destination(static_cast<std::string*>(nullptr))}) {
+    MaybeError err = Ask("answer\n", dest);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, c.want);
+    EXPECT_EQ(err->message, "Q (invalid destination: nil)");
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(in_.tellg(), 0);  // nothing read
   }
@@ -190,17 +128,12 @@ TEST_F(PromptTest, RequiredEmptyAnswerIsAskedAgain) {
 }
 
 TEST_F(PromptTest, ReAskMessagesFollowTheBadAnswer) {
-  int number = 0;
   bool flag = false;
-  double ratio = 0;
   PromptOptions hidden;
   hidden.HideDefault = true;
-  ASSERT_FALSE(Ask("x\n3\n", &number, hidden));
-  EXPECT_EQ(out_.str(), "Q> x\nPlease enter a valid number.\nQ> 3\n");
   ASSERT_FALSE(Ask("x\ny\n", &flag, hidden));
   EXPECT_EQ(out_.str(), "Q> x\nPlease enter 'y', 'n', 'yes' or 'no'.\nQ> y\n");
-  ASSERT_FALSE(Ask("x\n.5\n", &ratio, hidden));
-  EXPECT_EQ(out_.str(), "Q> x\nPlease enter a valid floating number.\nQ> .5\n");
+  EXPECT_TRUE(flag);
 
   hidden.ValidateFunc = [](const std::string& a) -> MaybeError {
     if (a.size() < 3) return MakeError("at least three characters");
@@ -214,25 +147,27 @@ TEST_F(PromptTest, ReAskMessagesFollowTheBadAnswer) {
 
 TEST_F(PromptTest, ReAskIsInFailureColour) {
   SetColorsEnabled(true);
-  int number = 0;
+  bool flag = false;
   PromptOptions hidden;
   hidden.HideDefault = true;
-  ASSERT_FALSE(Ask("x\n3\n", &number, hidden));
+  ASSERT_FALSE(Ask("x\nn\n", &flag, hidden));
   const std::string marker = "\x1b[1;36m>\x1b[0m ";
-  EXPECT_EQ(out_.str(),
-            "Q" + marker + "x\n\x1b[1;31mPlease enter a valid number.\x1b[0m\nQ" + marker + "3\n");
+  EXPECT_EQ(out_.str(), "Q" + marker +
+                            "x\n\x1b[1;31mPlease enter 'y', 'n', 'yes' or 'no'.\x1b[0m\nQ" +
+                            marker + "n\n");
 }
 
 TEST_F(PromptTest, EndOfInputKeepsTheDestination) {
-  int number = 5;
-  MaybeError err = Ask("", &number);
+  std::string name = "5";
+  MaybeError err = Ask("", &name);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, ErrEndOfInput().message);
-  EXPECT_EQ(number, 5);
+  EXPECT_EQ(name, "5");
   // Nothing follows the marker: the caller's next words stand behind it.
   EXPECT_EQ(out_.str(), "Q (5)> ");
   // Bad answers then the end: the loop stops at the end of input.
-  err = Ask("x\n", &number);
+  bool flag = false;
+  err = Ask("x\n", &flag);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, ErrEndOfInput().message);
 }
@@ -288,10 +223,10 @@ TEST_F(PromptTest, ChoiceErrorsWithNoLoopAndBadDestinations) {
   }
   EXPECT_EQ(chosen, "");
 
-  int number = 0;
-  MaybeError err = Ask("1\n", &number, {}, choices, "Pick");
+  bool flag = false;
+  MaybeError err = Ask("1\n", &flag, {}, choices, "Pick");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->message, "Pick (unsupported destination type: int*)");
+  EXPECT_EQ(err->message, "Pick (unsupported destination type: bool*)");
   EXPECT_EQ(out_.str(), "");
 }
 

@@ -154,60 +154,28 @@ TEST_F(UITest, ConfirmAcceptsOnlyYes) {
   }
 }
 
-TEST_F(UITest, ConfirmWithDefaultKeepsTheDefault) {
-  struct Case {
-    bool def;
-    const char* input;
-    bool want;
-  } cases[] = {
-      {true, "\n", true},   {true, "what\n", true}, {true, "", true},
-      {true, "n\n", false}, {false, "\n", false},   {false, "yes\n", true},
-  };
-  for (const auto& c : cases) {
-    auto ui = MakeUI(c.input);
-    EXPECT_EQ(ui->ConfirmWithDefault(c.def, "Go on?"), c.want) << c.def << " " << c.input;
-  }
+TEST_F(UITest, AskForPasswordOnPipedInput) {
+  auto ui = MakeUI("secret\n");
+  EXPECT_EQ(ui->AskForPassword("Password for %s", {"x"}), "secret");
+  EXPECT_EQ(ui->AskForPassword("More"), "");  // end of input
+  // The password is not echoed; its line still ends, also at the end of input.
+  EXPECT_EQ(out_.str(), "Password for x> \nMore> \n");
 }
 
-TEST_F(UITest, AskAndAskForPasswordOnPipedInput) {
-  auto ui = MakeUI("  hello  \nsecret\n");
-  EXPECT_EQ(ui->Ask("Name for %s", {"x"}), "hello");
-  EXPECT_EQ(ui->AskForPassword("Password"), "secret");
-  EXPECT_EQ(ui->Ask("More"), "");  // end of input
-  // The password is not echoed; its line still ends. After the end of input nothing follows
-  // the marker.
-  EXPECT_EQ(out_.str(), "Name for x> hello\nPassword> \nMore> ");
-}
-
-TEST_F(UITest, SelectOneGivesTheIndex) {
-  std::vector<std::string> choices = {"a", "b", "c"};
-  auto ui = MakeUI("9\n2\n");
-  EXPECT_EQ(ui->SelectOne(choices, "Pick %d", {1}), 1);
-  EXPECT_EQ(out_.str(),
-            "Pick 1\n1. a\n2. b\n3. c\nEnter a number> 9\n"
-            "Please enter a number between 1 to 3.\n"
-            "Pick 1\n1. a\n2. b\n3. c\nEnter a number> 2\n");
-  ui = MakeUI("\n");
-  EXPECT_EQ(ui->SelectOne(choices, "Pick"), -1);
-  ui = MakeUI("");
-  EXPECT_EQ(ui->SelectOne(choices, "Pick"), -1);
-}
-
-TEST_F(UITest, PromptAndChoicesPromptTakeTheirOptions) {
-  auto ui = MakeUI("\n3\n");
+TEST_F(UITest, ChoicesPromptTakesItsOptions) {
+  auto ui = MakeUI("\n");
   PromptOptions required;
   required.Required = true;
   required.NoLoop = true;
-  int count = 1;
-  MaybeError err = ui->Prompt("Count", &required).Resolve(&count);
+  std::string region = "us";
+  MaybeError err = ui->ChoicesPrompt("Choose a region:", {"eu", "us"}, &required).Resolve(&region);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, ErrInputEmpty().message);
-  ASSERT_FALSE(ui->Prompt("Count").Resolve(&count));
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(out_.str(), "Count> \nCount (1)> 3\n");
+  EXPECT_EQ(region, "us");
+  EXPECT_EQ(out_.str(), "Choose a region:\n1. eu\n2. us\nEnter a number> \n");
 
   ui = MakeUI("\n1\n");
-  std::string region;
+  region.clear();
   PromptOptions must;
   must.Required = true;
   ASSERT_FALSE(ui->ChoicesPrompt("Choose a region:", {"eu", "us"}, &must).Resolve(&region));
@@ -221,7 +189,8 @@ TEST_F(UITest, NoEscapeSequencesWhenColoursAreOff) {
   ui->Ok();
   ui->Failed("f");
   ui->Confirm("c");
-  ui->SelectOne({"a"}, "s");
+  std::string chosen;
+  (void)ui->ChoicesPrompt("s", {"a"}).Resolve(&chosen);
   auto t = ui->Table({"H"});
   t->Add({"v"});
   t->Print();
