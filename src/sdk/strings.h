@@ -1,4 +1,4 @@
-// Small text helpers shared by commands.
+// Small text helpers.
 #pragma once
 
 #include <string>

@@ -5,8 +5,11 @@
 
 #include "plugin/commands/command_flags.h"
 #include "plugin/commands/helpers.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/settings.h"
 #include "sdk/encoding/json.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/strings.h"
 
 namespace tq::plugin::commands {
 
@@ -25,14 +28,6 @@ std::string Checked(const sdk::cli::Context& c, std::string_view name, sdk::cli:
   throw std::logic_error(
       Sprintf("The command %s reads the flag %s, which its row does not declare.",
               {c.command().name, name}));
-}
-
-// Stands in for a command whose code is not in this build, so it can never look as if it
-// succeeded.
-void NotBuilt(Invocation& in) {
-  FailWithError(Sprintf("The command %s is not available in this build of the plug-in.",
-                        {in.c.command().name}),
-                in.ui());
 }
 
 }  // namespace
@@ -74,6 +69,20 @@ bool Invocation::Declares(SwitchFlag flag) const {
 std::string GetRequiredString(Invocation& in, TextFlag flag,
                               const std::optional<std::string>& def) {
   return GetRequiredString(Checked(in.c, flag.name, sdk::cli::FlagKind::kText), def, in.c, in.ui());
+}
+
+std::string WorkerIsolation(Invocation& in, const std::string& file_isolation) {
+  std::string hardware = GetRequiredString(
+      in, flag::kHardware,
+      file_isolation.empty() ? resources::DefaultHardwareIsolation : file_isolation);
+  const std::string lower = sdk::ToLower(hardware);
+  if (lower == "shared") return "public";
+  if (lower == "dedicated") return "private";
+  in.ui().Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",
+                             {{"IsolationType", hardware}})});
+  FailWithError(
+      i18n::T("Hardware type: {{.IsolationTypes}}", {{"IsolationTypes", "dedicated or shared"}}),
+      in.ui());
 }
 
 int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def) {
@@ -131,7 +140,7 @@ void RunGroup(const CommandRow& row, Factory& f, sdk::cli::Context& c) {
         break;
     }
   }
-  (row.run ? row.run : NotBuilt)(in);
+  row.run(in);
 }
 
 }  // namespace tq::plugin::commands

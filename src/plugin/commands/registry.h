@@ -44,6 +44,11 @@ struct Invocation {
 /// `GetRequiredString` of the declared text flag `flag`.
 std::string GetRequiredString(Invocation& in, TextFlag flag, const std::optional<std::string>& def);
 
+/// The isolation the service takes for the hardware the user asked for with `--hardware`
+/// (by default `file_isolation`, else "shared"): "shared" gives "public" and "dedicated"
+/// "private", in any letter case; any other value fails the command.
+std::string WorkerIsolation(Invocation& in, const std::string& file_isolation);
+
 /// `GetRequiredInt` of the declared text flag `flag`, which holds a number.
 int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def);
 

@@ -2,16 +2,11 @@
 
 #include "plugin/i18n/detection/system_locale_detector.h"
 #include "sdk/i18n/asset.h"
+#include "sdk/strings.h"
 
 namespace tq::plugin::i18n {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool IsLowerLetter(char c) {
   return c >= 'a' && c <= 'z';
@@ -37,20 +32,20 @@ std::string normalizeLocale(const std::string& tag) {
   std::string s = tag;
   std::size_t dash = s.find('-');
   if (dash != std::string::npos) s[dash] = '_';
-  return Lower(s);
+  return sdk::ToLower(s);
 }
 
 std::string supportedLocale(const std::string& tag) {
   std::string normal = normalizeLocale(tag);
   for (std::string_view supported : SUPPORTED_LOCALES)
-    if (Lower(std::string(supported)) == normal) return std::string(supported);
+    if (sdk::ToLower(std::string(supported)) == normal) return std::string(supported);
   if (normal == "zh_cn" || normal == "zh_sg") return "zh_Hans";
   if (normal == "zh_hk" || normal == "zh_tw") return "zh_Hant";
   return "";
 }
 
 std::string defaultLocaleForLang(const std::string& language) {
-  std::string lang = Lower(language);
+  std::string lang = sdk::ToLower(language);
   if (lang.size() != 2 || !IsLowerLetter(lang[0]) || !IsLowerLetter(lang[1])) return "";
   for (std::string_view supported : SUPPORTED_LOCALES)
     if (supported.substr(0, 2) == lang) return std::string(supported);

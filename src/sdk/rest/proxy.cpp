@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sdk/rest/ip_address.h"
+#include "sdk/strings.h"
 
 namespace tq::sdk::rest {
 namespace {
@@ -13,11 +14,6 @@ std::string Env(const char* upper, const char* lower) {
   const char* value = std::getenv(upper);
   if (value == nullptr || *value == '\0') value = lower ? std::getenv(lower) : nullptr;
   return value ? value : "";
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string Trim(const std::string& text) {
@@ -71,11 +67,11 @@ bool IsLoopback(const std::string& host) {
 
 bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in,
                     const std::string& port) {
-  std::string host = Lower(host_in);
+  std::string host = ToLower(host_in);
   size_t start = 0;
   while (start <= no_proxy.size()) {
     size_t comma = no_proxy.find(',', start);
-    std::string entry = Lower(Trim(no_proxy.substr(start, comma - start)));
+    std::string entry = ToLower(Trim(no_proxy.substr(start, comma - start)));
     start = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
     if (entry.empty()) continue;
     if (entry == "*") return true;
@@ -130,7 +126,7 @@ std::string ProxyForURL(const URL& url) {
                                              : Env("HTTP_PROXY", "http_proxy");
   }
   if (proxy.empty()) return "";
-  std::string host = Lower(url.Hostname());
+  std::string host = ToLower(url.Hostname());
   if (host.empty() || IsLoopback(host)) return "";
   std::string port = url.Port();
   if (port.empty()) port = url.scheme == "https" ? "443" : "80";

@@ -6,6 +6,7 @@
 #include "sdk/encoding/sprintf.h"
 #include "sdk/rest/exchange.h"
 #include "sdk/rest/url.h"
+#include "sdk/strings.h"
 
 namespace tq::sdk::rest {
 namespace {
@@ -37,11 +38,7 @@ int DefaultPort(const URL& url) {
 }
 
 bool SameOrigin(const URL& a, const URL& b) {
-  auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  return a.scheme == b.scheme && lower(a.Hostname()) == lower(b.Hostname()) &&
+  return a.scheme == b.scheme && ToLower(a.Hostname()) == ToLower(b.Hostname()) &&
          DefaultPort(a) == DefaultPort(b);
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sdk/encoding/sprintf.h"
+#include "sdk/strings.h"
 
 namespace tq::sdk::rest {
 namespace {
@@ -95,8 +96,7 @@ MaybeError ParseURL(const std::string& raw, URL* out) {
   }
   size_t scheme_length = SchemeLength(rest);
   if (scheme_length > 0) {
-    u.scheme = rest.substr(0, scheme_length);
-    for (char& c : u.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    u.scheme = ToLower(rest.substr(0, scheme_length));
     rest.erase(0, scheme_length + 1);
   } else if (!rest.empty() && rest[0] == ':') {
     return ParseError(raw, "missing protocol scheme");

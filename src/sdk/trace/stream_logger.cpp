@@ -8,6 +8,7 @@
 
 #include "sdk/configuration/file_util.h"
 #include "sdk/i18n/i18n.h"
+#include "sdk/strings.h"
 #include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::trace {
@@ -54,8 +55,7 @@ void StreamLogger::Output(std::string message) {
 }
 
 std::unique_ptr<Printer> NewLogger(const std::string& setting) {
-  std::string lower = setting;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = ToLower(setting);
   if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
   if (lower == "true") return std::make_unique<StreamLogger>(STDERR_FILENO, false);
   return NewFileLogger(setting);

@@ -223,20 +223,9 @@ TEST_F(GroupRunner, AsksWhetherDedicatedOnlyAfterTheLoginCheckAndThroughTheFacto
   }
 }
 
-using UnbuiltCommand = test::CommandTest;
-
-TEST_F(UnbuiltCommand, FailsInsteadOfDoingNothing) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
-  Factory f{*ui, context};
-  CommandRow row;
-  row.command.name = "region";
-  row.group = group::kAuth;
-  sdk::cli::Context c(row.command, {}, {});
-  EXPECT_THROW(RunGroup(row, f, c), sdk::plugin::CommandStop);
-  EXPECT_EQ(out.str(),
-            "FAILED\nThe command region is not available in this build of the plug-in.\n\n");
+// A row without a run function would crash its command; the table never has one.
+TEST(CommandTable, EveryRowHasARunFunction) {
+  for (const CommandRow& row : models::CommandRows()) EXPECT_TRUE(row.run) << row.command.name;
 }
 
 }  // namespace

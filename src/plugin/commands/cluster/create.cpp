@@ -1,7 +1,5 @@
 // cluster-create: a lite cluster from a name alone, or a standard one from flags and the
 // YAML file of --file, a flag always beating the file.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "model/cluster_config.h"
@@ -11,7 +9,6 @@
 #include "plugin/commands/yaml_config.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/ostrel_endpoint.h"
-#include "sdk/strings.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::commands::cluster {
@@ -19,7 +16,6 @@ namespace tq::plugin::commands::cluster {
 namespace {
 
 constexpr char kDefaultMachineType[] = "free";
-constexpr char kDefaultHardware[] = "shared";
 constexpr int kDefaultWorkerNum = 1;
 
 }  // namespace
@@ -55,19 +51,7 @@ void ClusterCreate(Invocation& in) {
       workers.machine_type = kDefaultMachineType;
       ui.Say(i18n::T("The machine-type flag was not specified. So a lite cluster will be created"));
     }
-    std::string hardware = GetRequiredString(
-        in, flag::kHardware, file.isolation.empty() ? kDefaultHardware : file.isolation);
-    if (sdk::ToLower(hardware) == "shared") {
-      workers.isolation = "public";
-    } else if (sdk::ToLower(hardware) == "dedicated") {
-      workers.isolation = "private";
-    } else {
-      ui.Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",
-                            {{"IsolationType", hardware}})});
-      FailWithError(i18n::T("Hardware type: {{.IsolationTypes}}",
-                            {{"IsolationTypes", "dedicated or shared"}}),
-                    ui);
-    }
+    workers.isolation = WorkerIsolation(in, file.isolation);
   }
 
   workers.worker_num = GetRequiredInt(in, flag::kWorkers, file.worker_num);

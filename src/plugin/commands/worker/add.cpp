@@ -1,6 +1,4 @@
 // worker-add: the workers to add come from flags, with the --file YAML record as fallback.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "plugin/commands/helpers.h"
@@ -14,25 +12,10 @@
 
 namespace tq::plugin::commands::worker {
 
-namespace {
-
-// The flag's value without surrounding white space, else `fallback`.
-std::string FlagOr(Invocation& in, TextFlag flag, const std::string& fallback) {
-  return GetRequiredString(in, flag, fallback);
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
-
 void WorkerAdd(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
 
-  YamlConfig file = ReadFileFlag(FlagOr(in, flag::kFile, ""), ui);
+  YamlConfig file = ReadFileFlag(GetRequiredString(in, flag::kFile, ""), ui);
 
   int worker_num = in.GetNumber(flag::kWorkers);
   if (worker_num == 0) worker_num = file.worker_num;
@@ -43,35 +26,22 @@ void WorkerAdd(Invocation& in) {
                     {{"DefaultWorkerNum", std::to_string(worker_num)}})});
   }
 
-  std::string cluster = FlagOr(in, flag::kCluster, file.cluster.empty() ? file.name : file.cluster);
+  std::string cluster =
+      GetRequiredString(in, flag::kCluster, file.cluster.empty() ? file.name : file.cluster);
   if (cluster.empty()) {
     ui.Say("%s", {i18n::T("cluster name or id is required")});
     FailWithUsage(in.c, ui);
   }
 
   model::WorkerConfig config;
-  config.machine_type = FlagOr(in, flag::kMachineType, file.machine_type);
+  config.machine_type = GetRequiredString(in, flag::kMachineType, file.machine_type);
   config.worker_num = worker_num;
   if (in.dedicated) {
     config.isolation = "private";
   } else {
-    config.public_vlan = FlagOr(in, flag::kPublicVLAN, file.public_vlan);
-    config.private_vlan = FlagOr(in, flag::kPrivateVLAN, file.private_vlan);
-    std::string hardware =
-        FlagOr(in, flag::kHardware,
-               file.isolation.empty() ? resources::DefaultHardwareIsolation : file.isolation);
-    std::string lower = Lower(hardware);
-    if (lower == "shared") {
-      config.isolation = "public";
-    } else if (lower == "dedicated") {
-      config.isolation = "private";
-    } else {
-      ui.Say("%s", {i18n::T("Hardware type incorrect: {{.IsolationType}}",
-                            {{"IsolationType", hardware}})});
-      FailWithError(i18n::T("Hardware type: {{.IsolationTypes}}",
-                            {{"IsolationTypes", "dedicated or shared"}}),
-                    ui);
-    }
+    config.public_vlan = GetRequiredString(in, flag::kPublicVLAN, file.public_vlan);
+    config.private_vlan = GetRequiredString(in, flag::kPrivateVLAN, file.private_vlan);
+    config.isolation = WorkerIsolation(in, file.isolation);
   }
 
   sdk::trace::Log(
