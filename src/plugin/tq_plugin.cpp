@@ -73,7 +73,7 @@ Outcome RunProcess(int argc, char** argv, const PreparedMetadata* prepared) {
   // The document depends only on the build number, set just above, and on the catalogue
   // of `T`; building and encoding it would cost more than the rest of the process.
   if (prepared != nullptr && metadata) {
-    if (const PreparedMetadata* p = FindPreparedMetadata(prepared, i18n::CurrentT().path)) {
+    if (const PreparedMetadata* p = FindPreparedMetadata(prepared, i18n::Bound().Get().path)) {
       std::fwrite(p->document, 1, p->size, stdout);
       std::fflush(stdout);
       return Outcome::kDone;

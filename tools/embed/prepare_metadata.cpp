@@ -33,7 +33,7 @@ int WriteDocument(const std::string& path) {
     std::cerr << "prepare_metadata: " << err->message << "\n";
     return 1;
   }
-  if (tq::plugin::i18n::CurrentT().path != path) {
+  if (tq::plugin::i18n::Bound().Get().path != path) {
     std::cerr << "prepare_metadata: " << path << " is not used for " << name << "\n";
     return 1;
   }

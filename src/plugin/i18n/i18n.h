@@ -11,21 +11,18 @@ namespace tq::plugin::i18n {
 using Values = sdk::i18n::Values;
 using TranslationFunc = sdk::i18n::TranslationFunc;
 
-/// The plug-in's translation function, bound once at start-up to the host's or the
-/// system's language. Until then it translates into English.
-std::string T(const std::string& id, const Values& values = {});
+/// The plug-in's catalogues and the function its `T` is bound to: bound once at start-up
+/// to the host's or the system's language, English until then.
+sdk::i18n::Binding& Bound();
 
+/// The plug-in's translation function.
+inline std::string T(const std::string& id, const Values& values = {}) {
+  return Bound().T(id, values);
+}
 /// `T` with a count, which is also available to the message as "{{.Count}}".
-std::string T(const std::string& id, long long count, const Values& values = {});
-
-/// Binds the plug-in's `T` to `f`.
-void SetT(const TranslationFunc& f);
-
-/// The function the plug-in's `T` is bound to.
-TranslationFunc CurrentT();
-
-/// The function over the plug-in's English catalogue.
-TranslationFunc EnglishT();
+inline std::string T(const std::string& id, long long count, const Values& values = {}) {
+  return Bound().T(id, count, values);
+}
 
 /// Loads the plug-in catalogue `locale` (a catalogue name such as "de_DE") into the
 /// store under its language tag.

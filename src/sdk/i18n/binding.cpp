@@ -2,6 +2,16 @@
 
 namespace tq::sdk::i18n {
 
+Binding::Binding(std::string english_path, AssetFunc asset,
+                 const embedded::CompiledCatalogue* compiled) {
+  english_.tag = kEnglishTag;
+  english_.path = std::move(english_path);
+  english_.english_path = english_.path;
+  english_.asset = asset;
+  english_.compiled = compiled;
+  f_ = english_;
+}
+
 void Binding::Set(const TranslationFunc& f) {
   std::lock_guard<std::mutex> lock(mutex_);
   f_ = f;

@@ -11,9 +11,15 @@ namespace tq::sdk::i18n {
 
 class Binding {
  public:
-  explicit Binding(TranslationFunc f) : f_(std::move(f)) {}
+  /// A family of catalogues whose "en_US" one is `english_path`, read through `asset` or
+  /// compiled in (`compiled`); bound to English.
+  Binding(std::string english_path, AssetFunc asset, const embedded::CompiledCatalogue* compiled);
 
+  /// The function over the family's English catalogue.
+  TranslationFunc English() const { return english_; }
+  /// Binds `T` to `f`.
   void Set(const TranslationFunc& f);
+  /// The function `T` is bound to.
   TranslationFunc Get() const;
   /// `id` translated with the bound function, placeholders filled.
   std::string T(const std::string& id, const Values& values) const;
@@ -21,6 +27,7 @@ class Binding {
   std::string T(const std::string& id, long long count, const Values& values) const;
 
  private:
+  TranslationFunc english_;
   mutable std::mutex mutex_;
   TranslationFunc f_;
 };

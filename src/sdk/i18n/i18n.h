@@ -3,26 +3,24 @@
 #include <string>
 
 #include "sdk/error.h"
+#include "sdk/i18n/binding.h"
 #include "sdk/i18n/translation_func.h"
 
 namespace tq::sdk::i18n {
 
+/// The SDK's catalogues and the function its `T` is bound to: English until start-up binds
+/// another.
+Binding& Bound();
+
 /// The SDK's translation function: the translation of `id` in the SDK's current
-/// language with its placeholders filled, or `id` unchanged when it has none. Until
-/// start-up binds it, it translates into English.
-std::string T(const std::string& id, const Values& values = {});
-
+/// language with its placeholders filled, or `id` unchanged when it has none.
+inline std::string T(const std::string& id, const Values& values = {}) {
+  return Bound().T(id, values);
+}
 /// `T` with a count, which is also available to the message as "{{.Count}}".
-std::string T(const std::string& id, long long count, const Values& values = {});
-
-/// Binds the SDK's `T` to `f`.
-void SetT(const TranslationFunc& f);
-
-/// The function the SDK's `T` is bound to.
-TranslationFunc CurrentT();
-
-/// The "en_US" function: the SDK's English catalogue.
-TranslationFunc EnglishT();
+inline std::string T(const std::string& id, long long count, const Values& values = {}) {
+  return Bound().T(id, count, values);
+}
 
 /// Start-up: loads the SDK's English catalogue and binds `T` to it. The error (a damaged
 /// executable) is the loader's "Could not load ..." text.

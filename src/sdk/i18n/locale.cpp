@@ -108,7 +108,7 @@ std::optional<std::pair<std::string, std::string>> ChooseCatalogue(
 }
 
 MaybeError Tfunc(const std::vector<std::string>& locales, TranslationFunc* out) {
-  *out = EnglishT();
+  *out = Bound().English();
   auto chosen = ChooseCatalogue(locales, supportedLocales());
   if (!chosen) return std::nullopt;
   if (auto err = loadAsset(chosen->second)) return err;

@@ -36,8 +36,8 @@ TEST(PluginTTest, FillsValuesAndLeavesUnknownIdentifiersAlone) {
 TEST(PluginTTest, StartUpBindsBothFunctions) {
   FixedDetector detector("xx-YY");
   ASSERT_FALSE(SetUpTranslations("", detector));
-  EXPECT_EQ(CurrentT().tag, "en-us");
-  EXPECT_EQ(sdk::i18n::CurrentT().tag, "en-us");
+  EXPECT_EQ(Bound().Get().tag, "en-us");
+  EXPECT_EQ(sdk::i18n::Bound().Get().tag, "en-us");
   EXPECT_EQ(T("OPTIONS:"), "PARAMETERS:");
   EXPECT_EQ(sdk::i18n::T("OK"), "OK");
   // One store: each function can translate the other's identifiers once both are loaded.

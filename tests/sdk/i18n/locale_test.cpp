@@ -74,7 +74,7 @@ TEST(SdkLocaleTest, TfuncFallsBackToEnglishWithoutACatalogue) {
   EXPECT_FALSE(BindLocale("xx_YY"));
   EXPECT_EQ(T("FAILED"), "FAILED");
   EXPECT_FALSE(BindLocale(""));
-  EXPECT_EQ(CurrentT().tag, "en-us");
+  EXPECT_EQ(Bound().Get().tag, "en-us");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(SdkTTest, TranslatesIntoEnglishUntilRebound) {
             "Remote server error. Status code: 500, error code: E1, message: <no value>");
   EXPECT_EQ(T("Not in any catalogue {{.X}}", {{"X", "1"}}), "Not in any catalogue {{.X}}");
   EXPECT_FALSE(BindEnglish());
-  EXPECT_EQ(CurrentT().tag, "en-us");
+  EXPECT_EQ(Bound().Get().tag, "en-us");
   EXPECT_EQ(T("OK"), "OK");
 }
 
