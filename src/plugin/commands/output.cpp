@@ -4,9 +4,17 @@
 
 #include "plugin/date_time.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
 
 namespace tq::plugin::commands {
+
+void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines) {
+  for (const DetailLine& line : lines) {
+    ui.Say("%s%s%s", {sdk::terminal::EntityNameColor(line.label), line.separator,
+                      GetDisplayParameter(line.value)});
+  }
+}
 
 std::string GetDisplayParameter(const std::string& value) {
   if (value.empty()) return "-";

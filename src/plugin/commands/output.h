@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 
 #include "sdk/encoding/json.h"
@@ -12,6 +13,17 @@ namespace tq::plugin::commands {
 /// A table cell that is never blank: "-" for the empty text, else the text with
 /// surrounding spaces and then leading tabs removed.
 std::string GetDisplayParameter(const std::string& value);
+
+/// One line of a record's details: the label in the entity-name colour, the separator and
+/// the value as a cell that is never blank.
+struct DetailLine {
+  const char* label;
+  const char* separator;
+  std::string value;
+};
+
+/// Says every line of `lines`.
+void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines);
 
 /// Writes `value` as JSON indented by four spaces to the UI's writer, with no line end
 /// after it.

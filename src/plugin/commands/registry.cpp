@@ -90,6 +90,14 @@ int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def)
   return GetRequiredInt(std::string(flag.name), def, in.c, in.ui());
 }
 
+bool DoneWithJSON(Invocation& in, const MaybeError& fetch_error,
+                  const std::function<Json()>& json) {
+  if (fetch_error) FailWithError(*fetch_error, in.ui());
+  if (!in.json) return false;
+  WriteJSON(json(), in.ui());
+  return true;
+}
+
 std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
                                                    const std::vector<std::string>& headings) {
   if (in.silent) return in.ui().Table(std::vector<std::string>(headings.size()));

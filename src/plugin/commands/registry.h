@@ -2,6 +2,7 @@
 // steps run before the command, and the function that carries the command out.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,6 +57,10 @@ int GetRequiredInt(Invocation& in, TextFlag flag, const std::optional<int>& def)
 /// the columns).
 std::unique_ptr<sdk::terminal::Table> ListingTable(Invocation& in,
                                                    const std::vector<std::string>& headings);
+
+/// The step after a listing's or a detail's fetch: its error fails the command; with
+/// `--json` the record, `json()`, is written and the command is done (true).
+bool DoneWithJSON(Invocation& in, const MaybeError& fetch_error, const std::function<Json()>& json);
 
 using RunFunction = void (*)(Invocation&);
 

@@ -32,13 +32,8 @@ std::string AlbID(Invocation& in) {
 }  // namespace
 
 void AlbTypes(Invocation& in) {
-  sdk::terminal::UI& ui = in.ui();
   auto types = in.endpoint.GetALBTypes();
-  if (!types) FailWithError(types.error(), ui);
-  if (in.json) {
-    WriteJSON(model::ToJSON(*types), ui);
-    return;
-  }
+  if (DoneWithJSON(in, types.takeError(), [&] { return model::ToJSON(*types); })) return;
   std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"ALBs"});
   for (const std::string& type : *types) table->Add({type});
   table->Print();
@@ -50,11 +45,7 @@ void Albs(Invocation& in) {
   if (cluster.empty()) FailWithUsage(in.c, ui);
 
   auto albs = in.endpoint.GetClusterALBs(cluster);
-  if (!albs) FailWithError(albs.error(), ui);
-  if (in.json) {
-    WriteJSON(model::ToJSON(*albs), ui);
-    return;
-  }
+  if (DoneWithJSON(in, albs.takeError(), [&] { return model::ToJSON(*albs); })) return;
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ALB ID", "Enabled", "Status", "Type", "ALB IP"});
   for (const model::ALBConfig& alb : *albs) {
@@ -71,27 +62,19 @@ void AlbGet(Invocation& in) {
   if (!in.json) ui.Say("Retrieving alb %s...", {EntityNameColor(id)});
 
   auto fetched = in.endpoint.GetClusterALB(id);
-  if (!fetched) FailWithError(fetched.error(), ui);
+  if (DoneWithJSON(in, fetched.takeError(), [&] { return model::ToJSON(*fetched); })) return;
   const model::ALBConfig& alb = *fetched;
-  if (in.json) {
-    WriteJSON(model::ToJSON(alb), ui);
-    return;
-  }
 
   ui.Ok();
-  const struct {
-    const char* label;
-    const char* separator;
-    std::string value;
-  } rows[] = {
-      {"ALB ID:", "\t\t\t", alb.alb_id},          {"Cluster ID:", "\t\t", alb.cluster_id},
-      {"Type:", "\t\t\t", alb.alb_type},          {"Status:", "\t\t\t", alb.state},
-      {"Enabled:", "\t\t", BoolText(alb.enable)}, {"ALB IP", "\t\t\t", alb.alb_ip},
-      {"Replicas", "\t\t", alb.num_of_instances},
-  };
-  for (const auto& row : rows) {
-    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
-  }
+  SayDetails(ui, {
+                     {"ALB ID:", "\t\t\t", alb.alb_id},
+                     {"Cluster ID:", "\t\t", alb.cluster_id},
+                     {"Type:", "\t\t\t", alb.alb_type},
+                     {"Status:", "\t\t\t", alb.state},
+                     {"Enabled:", "\t\t", BoolText(alb.enable)},
+                     {"ALB IP", "\t\t\t", alb.alb_ip},
+                     {"Replicas", "\t\t", alb.num_of_instances},
+                 });
 }
 
 void AlbConfigure(Invocation& in) {

@@ -93,12 +93,8 @@ void ClusterGet(Invocation& in) {
   }
 
   auto fetched = in.endpoint.GetCluster(name, show_resources);
-  if (!fetched) FailWithError(fetched.error(), ui);
+  if (DoneWithJSON(in, fetched.takeError(), [&] { return model::ToJSON(*fetched); })) return;
   const model::Cluster& cluster = *fetched;
-  if (in.json) {
-    WriteJSON(model::ToJSON(cluster), ui);
-    return;
-  }
 
   bool outdated = IsOutdated(cluster);
   std::string version = cluster.master_version;
@@ -109,25 +105,18 @@ void ClusterGet(Invocation& in) {
 
   ui.Ok();
   ui.Say("");
-  const struct {
-    const char* label;
-    const char* separator;
-    std::string value;
-  } rows[] = {
-      {"Name:", "\t\t\t", cluster.name},
-      {"ID:", "\t\t\t", cluster.id},
-      {"State:", "\t\t\t", cluster.state},
-      {"Created:", "\t\t", cluster.created_date},
-      {"Datacenter:", "\t\t", cluster.data_center},
-      {"Master URL:", "\t\t", cluster.server_url},
-      {"Ingress subdomain:", "\t", cluster.ingress_hostname},
-      {"Ingress secret:", "\t\t", cluster.ingress_secret_name},
-      {"Workers:", "\t\t", std::to_string(cluster.worker_count)},
-      {"Version:", "\t\t", version},
-  };
-  for (const auto& row : rows) {
-    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
-  }
+  SayDetails(ui, {
+                     {"Name:", "\t\t\t", cluster.name},
+                     {"ID:", "\t\t\t", cluster.id},
+                     {"State:", "\t\t\t", cluster.state},
+                     {"Created:", "\t\t", cluster.created_date},
+                     {"Datacenter:", "\t\t", cluster.data_center},
+                     {"Master URL:", "\t\t", cluster.server_url},
+                     {"Ingress subdomain:", "\t", cluster.ingress_hostname},
+                     {"Ingress secret:", "\t\t", cluster.ingress_secret_name},
+                     {"Workers:", "\t\t", std::to_string(cluster.worker_count)},
+                     {"Version:", "\t\t", version},
+                 });
 
   if (outdated) SayUpdateNote(ui, cluster.target_version);
 
@@ -155,13 +144,8 @@ void ClusterGet(Invocation& in) {
 }
 
 void KubeVersions(Invocation& in) {
-  sdk::terminal::UI& ui = in.ui();
   auto versions = in.endpoint.GetKubeVersions();
-  if (!versions) FailWithError(versions.error(), ui);
-  if (in.json) {
-    WriteJSON(model::ToJSON(*versions), ui);
-    return;
-  }
+  if (DoneWithJSON(in, versions.takeError(), [&] { return model::ToJSON(*versions); })) return;
 
   std::unique_ptr<sdk::terminal::Table> table = ListingTable(in, {"Version"});
   for (const model::KubeVersion& version : *versions) {

@@ -52,11 +52,7 @@ void Locations(Invocation& in) {
 void MachineTypes(Invocation& in) {
   std::string location = Location(in);
   auto types = in.endpoint.GetDataCenterMachineTypes(location);
-  if (!types) FailWithError(types.error(), in.ui());
-  if (in.json) {
-    WriteJSON(model::ToJSON(*types), in.ui());
-    return;
-  }
+  if (DoneWithJSON(in, types.takeError(), [&] { return model::ToJSON(*types); })) return;
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"Name", "Cores", "Memory", "Network Speed", "OS", "Server Type", "Storage",
                         "Secondary Storage"});
@@ -70,11 +66,7 @@ void MachineTypes(Invocation& in) {
 void VLANs(Invocation& in) {
   std::string location = Location(in);
   auto vlans = in.endpoint.GetDataCenterVLANs(location);
-  if (!vlans) FailWithError(vlans.error(), in.ui());
-  if (in.json) {
-    WriteJSON(model::ToJSON(*vlans), in.ui());
-    return;
-  }
+  if (DoneWithJSON(in, vlans.takeError(), [&] { return model::ToJSON(*vlans); })) return;
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ID", "Name", "Number", "Type", "Router"});
   for (const model::VLAN& vlan : *vlans) {
@@ -86,11 +78,7 @@ void VLANs(Invocation& in) {
 
 void Subnets(Invocation& in) {
   auto subnets = in.endpoint.GetSubnets();
-  if (!subnets) FailWithError(subnets.error(), in.ui());
-  if (in.json) {
-    WriteJSON(model::ToJSON(*subnets), in.ui());
-    return;
-  }
+  if (DoneWithJSON(in, subnets.takeError(), [&] { return model::ToJSON(*subnets); })) return;
   std::unique_ptr<sdk::terminal::Table> table =
       ListingTable(in, {"ID", "Network", "Gateway", "VLAN ID", "Type", "Bound Cluster"});
   for (const model::Subnet& subnet : *subnets) {

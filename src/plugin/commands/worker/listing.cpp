@@ -102,12 +102,8 @@ void WorkerGet(Invocation& in) {
 
   if (!in.json) ui.Say("Retrieving worker %s...", {EntityNameColor(id)});
   auto fetched = in.endpoint.GetWorker(id);
-  if (!fetched) FailWithError(fetched.error(), ui);
+  if (DoneWithJSON(in, fetched.takeError(), [&] { return model::ToJSON(*fetched); })) return;
   const model::Worker& w = *fetched;
-  if (in.json) {
-    WriteJSON(model::ToJSON(w), ui);
-    return;
-  }
 
   bool outdated = IsOutdated(w);
   std::string version = w.worker_version;
@@ -116,24 +112,17 @@ void WorkerGet(Invocation& in) {
   }
 
   ui.Ok();
-  const struct {
-    const char* label;
-    const char* separator;
-    std::string value;
-  } rows[] = {
-      {"ID:", "\t\t", w.id},
-      {"State:", "\t\t", w.state},
-      {"Status:", "\t\t", w.status},
-      {"Private VLAN:", "\t", w.private_vlan},
-      {"Public VLAN:", "\t", w.public_vlan},
-      {"Private IP:", "\t", w.private_ip},
-      {"Public IP:", "\t", w.public_ip},
-      {"Hardware:", "\t", w.isolation},
-      {"Version:", "\t", version},
-  };
-  for (const auto& row : rows) {
-    ui.Say("%s%s%s", {EntityNameColor(row.label), row.separator, GetDisplayParameter(row.value)});
-  }
+  SayDetails(ui, {
+                     {"ID:", "\t\t", w.id},
+                     {"State:", "\t\t", w.state},
+                     {"Status:", "\t\t", w.status},
+                     {"Private VLAN:", "\t", w.private_vlan},
+                     {"Public VLAN:", "\t", w.public_vlan},
+                     {"Private IP:", "\t", w.private_ip},
+                     {"Public IP:", "\t", w.public_ip},
+                     {"Hardware:", "\t", w.isolation},
+                     {"Version:", "\t", version},
+                 });
   if (!w.error_message.empty()) {
     ui.Say("%s\t%s", {EntityNameColor("Details:"), w.error_message});
   }
