@@ -66,15 +66,13 @@ void AlbGet(Invocation& in) {
   const model::ALBConfig& alb = *fetched;
 
   ui.Ok();
-  SayDetails(ui, {
-                     {"ALB ID:", "\t\t\t", alb.alb_id},
-                     {"Cluster ID:", "\t\t", alb.cluster_id},
-                     {"Type:", "\t\t\t", alb.alb_type},
-                     {"Status:", "\t\t\t", alb.state},
-                     {"Enabled:", "\t\t", BoolText(alb.enable)},
-                     {"ALB IP", "\t\t\t", alb.alb_ip},
-                     {"Replicas", "\t\t", alb.num_of_instances},
-                 });
+  SayDetails(ui, {{"ALB ID:", "\t\t\t", alb.alb_id},
+                  {"Cluster ID:", "\t\t", alb.cluster_id},
+                  {"Type:", "\t\t\t", alb.alb_type},
+                  {"Status:", "\t\t\t", alb.state},
+                  {"Enabled:", "\t\t", BoolText(alb.enable)},
+                  {"ALB IP", "\t\t\t", alb.alb_ip},
+                  {"Replicas", "\t\t", alb.num_of_instances}});
 }
 
 void AlbConfigure(Invocation& in) {
