@@ -72,14 +72,4 @@ SharedSwitches ReadSharedSwitches(const std::vector<std::string>& args) {
   return out;
 }
 
-std::optional<bool> ParseBool(const std::string& text) {
-  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
-      text == "True")
-    return true;
-  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
-      text == "False")
-    return false;
-  return std::nullopt;
-}
-
 }  // namespace tq::plugin::commands

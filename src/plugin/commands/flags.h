@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/cli/app.h"
+#include "sdk/strings.h"
 #include "sdk/terminal/ui.h"
 
 namespace tq::plugin::commands {
@@ -56,8 +57,6 @@ struct SharedSwitches {
 
 SharedSwitches ReadSharedSwitches(const std::vector<std::string>& args);
 
-/// Reads the boolean spellings of the settings store ("1", "t", "T", "TRUE", "true",
-/// "True" and their false counterparts); nothing for any other text.
-std::optional<bool> ParseBool(const std::string& text);
+using sdk::ParseBool;
 
 }  // namespace tq::plugin::commands

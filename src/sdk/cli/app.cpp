@@ -7,6 +7,7 @@
 #include "sdk/cli/help.h"
 #include "sdk/cli/tab_aligner.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/strings.h"
 #include "sdk/terminal/neutralise.h"
 
 namespace tq::sdk::cli {
@@ -35,18 +36,6 @@ const Flag* FindFlag(const Command& command, const std::string& name) {
   return nullptr;
 }
 
-bool ParseBool(const std::string& s, bool* out) {
-  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") {
-    *out = true;
-    return true;
-  }
-  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") {
-    *out = false;
-    return true;
-  }
-  return false;
-}
-
 // An integer with optional sign and a base prefix ("0x" hexadecimal, "0" octal).
 bool ParseInt(const std::string& s, long long* out) {
   if (s.empty() || s.find_first_of(" \t\n") != std::string::npos) return false;
@@ -73,8 +62,7 @@ const std::string* Context::Find(const std::string& name) const {
 
 bool Context::Bool(const std::string& name) const {
   const std::string* v = Find(name);
-  bool b = false;
-  return v && ParseBool(*v, &b) && b;
+  return v && ParseBool(*v).value_or(false);
 }
 
 std::string Context::String(const std::string& name) const {
@@ -127,10 +115,9 @@ ParsedLine::Kind ParseFlags(const Command& command, const std::vector<std::strin
       return usage(Sprintf("flag provided but not defined: -%s", {name}));
     }
     if (flag->kind == FlagKind::kSwitch) {
-      bool b = true;
-      if (has_value && !ParseBool(value, &b))
-        return usage(Sprintf("invalid boolean value %q for -%s: parse error", {value, name}));
-      (*values)[flag->name] = b ? "true" : "false";
+      std::optional<bool> b = has_value ? ParseBool(value) : true;
+      if (!b) return usage(Sprintf("invalid boolean value %q for -%s: parse error", {value, name}));
+      (*values)[flag->name] = *b ? "true" : "false";
       continue;
     }
     if (!has_value) {
