@@ -24,7 +24,7 @@ class BadDayInput : public ::testing::Test {
 
   std::string File(const std::string& name, const std::string& text) {
     std::string path = session_.home() + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
+    test::WriteFile(path, text);
     return path;
   }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,9 +27,8 @@ std::string Tessaro() {
 // without their leading spaces gives the compact document (no string holds a raw line
 // break).
 std::string ExpectedMetadata() {
-  std::ifstream in(Env("TQ_SOURCE_DIR") + "/tests/e2e/expected/metadata.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::istringstream text(
+      tq::test::ReadFile(Env("TQ_SOURCE_DIR") + "/tests/e2e/expected/metadata.json"));
   std::string out;
   std::string line;
   while (std::getline(text, line))

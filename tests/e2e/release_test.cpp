@@ -30,7 +30,7 @@ class Release : public ::testing::Test {
   void TearDown() override { fs::remove_all(dist_); }
 
   void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dist_ + "/" + name, std::ios::binary) << text;
+    test::WriteFile(dist_ + "/" + name, text);
   }
   // The release files of `version`, each with a content of its own.
   void WriteReleaseFiles(const std::string& version) {

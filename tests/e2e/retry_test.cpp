@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,10 +55,7 @@ class Retries : public ::testing::Test {
     const std::string path = dir_ + "/trace-" + std::to_string(++runs_) + ".log";
     env["CORVEL_TRACE"] = path;
     ProcessResult r = session_.Run(args, env);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    *trace = text.str();
+    *trace = test::ReadFile(path);
     return r;
   }
 
@@ -136,22 +134,16 @@ TEST_F(Retries, ARefusedConnectionIsRiddenOut) {
   });
   // Bounded: the command gives up within its retries anyway.
   for (int i = 0; i < 20000; ++i) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().find("Retrying GET /v1/config") != std::string::npos) break;
+    if (test::ReadFile(path).find("Retrying GET /v1/config") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   relay.Open();
   run.join();
   EXPECT_EQ(r.out, plain.out);
   EXPECT_EQ(r.exit_status, 0);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(RetryLines(text.str()).find("Couldn't connect to server (attempt 2 of 6)"),
+  EXPECT_NE(RetryLines(test::ReadFile(path)).find("Couldn't connect to server (attempt 2 of 6)"),
             std::string::npos)
-      << text.str();
+      << test::ReadFile(path);
   // Refused attempts never reach the service.
   EXPECT_EQ(Received("GET", "/v1/config"), 1);
 }

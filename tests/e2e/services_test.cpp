@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/emulator_process.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::test {
@@ -68,7 +69,7 @@ class ServiceCommands : public ::testing::Test {
     ASSERT_EQ(session_.Login(), "");
     ASSERT_EQ(session_.emulator().Control("POST", "seed", Json{{"clusters", 1}}).status, 201);
     bin_ = MakeTempDir("tq-e2e-cv");
-    std::ofstream(bin_ + "/cv") << kFakeCv;
+    test::WriteFile(bin_ + "/cv", kFakeCv);
     chmod((bin_ + "/cv").c_str(), 0755);
   }
   void TearDown() override {
@@ -82,14 +83,9 @@ class ServiceCommands : public ::testing::Test {
   }
 
   void File(const std::string& name, const std::string& text = "") {
-    std::ofstream(bin_ + "/" + name) << text;
+    test::WriteFile(bin_ + "/" + name, text);
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(bin_ + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& name) { return test::ReadFile(bin_ + "/" + name); }
   // The cv calls since the last look, one line each, arguments followed by "|".
   std::vector<std::string> Calls() {
     std::vector<std::string> lines;

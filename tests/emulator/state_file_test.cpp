@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/emulator/emulator_in_process.h"
+#include "tests/support/files.h"
 
 namespace tq::emulator {
 namespace {
@@ -55,15 +56,12 @@ TEST_F(StateFileTest, DataAndLoginsSurviveARestart) {
 
 TEST_F(StateFileTest, AnUnreadableStateFileStopsTheStartAndIsKept) {
   emulator_.reset();
-  std::ofstream(options_.state_file) << "{broken";
+  test::WriteFile(options_.state_file, "{broken");
   Emulator emulator(options_);
   std::string error;
   EXPECT_FALSE(emulator.Start(&error));
   EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
-  std::ifstream in(options_.state_file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "{broken");
+  EXPECT_EQ(test::ReadFile(options_.state_file), "{broken");
 }
 
 TEST(WriteFileSafelyTest, ReplacesTheFileWhole) {

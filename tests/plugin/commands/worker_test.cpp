@@ -9,6 +9,7 @@
 
 #include "sdk/configuration/file_util.h"
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::plugin::commands::worker {
@@ -205,7 +206,7 @@ class WorkerAdd : public WorkerCommands {
   std::string File(const std::string& text) {
     if (dir_.empty()) dir_ = test::MakeTempDir("worker_add_test");
     std::string path = dir_ + "/config.yml";
-    std::ofstream(path) << text;
+    test::WriteFile(path, text);
     return path;
   }
   std::string dir_;

@@ -12,6 +12,7 @@
 
 #include "plugin/i18n/asset.h"
 #include "sdk/i18n/asset.h"
+#include "tests/support/files.h"
 
 namespace tq::plugin::i18n {
 namespace {
@@ -72,11 +73,10 @@ std::map<std::string, Ids> CheckAll(const embedded::EmbeddedAsset* table, const 
 
 Ids ReadIdList(const std::string& file) {
   const char* source = std::getenv("TQ_SOURCE_DIR");
-  std::ifstream in(std::string(source ? source : ".") + "/tests/plugin/i18n/" + file);
-  EXPECT_TRUE(in) << file;
-  std::stringstream s;
-  s << in.rdbuf();
-  auto doc = nlohmann::json::parse(s.str(), nullptr, false);
+  const std::string text =
+      test::ReadFile(std::string(source ? source : ".") + "/tests/plugin/i18n/" + file);
+  EXPECT_FALSE(text.empty()) << file;
+  auto doc = nlohmann::json::parse(text, nullptr, false);
   EXPECT_TRUE(doc.is_array()) << file;
   Ids ids;
   if (!doc.is_array()) return ids;

@@ -36,8 +36,7 @@ class PluginConfigTest : public ::testing::Test {
 
   // A store over a file holding `text`.
   std::shared_ptr<PluginConfig> StoreWith(const std::string& text) {
-    fs::create_directories(dir_);
-    std::ofstream(file_, std::ios::binary) << text;
+    test::WriteFile(file_.string(), text);
     return NewPluginConfig(dir_.string());
   }
 

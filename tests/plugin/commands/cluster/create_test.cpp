@@ -5,6 +5,7 @@
 
 #include "sdk/configuration/file_util.h"
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tq::plugin::commands::cluster {
@@ -26,7 +27,7 @@ class ClusterCreate : public test::CommandTest {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  void WriteFile(const std::string& text) { std::ofstream(file) << text; }
+  void WriteFile(const std::string& text) { test::WriteFile(file, text); }
 
   // The body of the one creation request.
   Json Sent() {
