@@ -78,6 +78,18 @@ void ReadHeaderLine(Transfer* transfer, std::string_view line) {
   }
 }
 
+bool SendsBody(const HTTPRequest& request) {
+  const std::string& method = request.method;
+  return method != "HEAD" &&
+         (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH");
+}
+
+std::chrono::milliseconds ConnectPhaseLimit(const TransportOptions& options) {
+  if (options.connect_timeout.count() > 0 && options.tls_handshake_timeout.count() > 0)
+    return options.connect_timeout + options.tls_handshake_timeout;
+  return std::chrono::milliseconds(0);
+}
+
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }

@@ -42,6 +42,14 @@ bool AppendBody(Transfer* transfer, const char* data, size_t n) noexcept;
 /// new status line drops the headers of an interim answer. Throws only on allocation.
 void ReadHeaderLine(Transfer* transfer, std::string_view line);
 
+/// Whether the request carries a body: POST, PUT and PATCH always (an empty one, with its
+/// length), other methods when the body is not empty, HEAD never.
+bool SendsBody(const HTTPRequest& request);
+
+/// The limit of the connection phase, connection and TLS handshake together; zero (none)
+/// unless both limits are set.
+std::chrono::milliseconds ConnectPhaseLimit(const TransportOptions& options);
+
 /// True for the statuses whose "Location" the redirect loop follows.
 bool IsRedirectStatus(int status);
 

@@ -134,32 +134,11 @@ CURL* SharedTransfer(const CurlLibrary* curl) {
   return handle;
 }
 
-}  // namespace
-
-MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
-                                HTTPResponse* response, std::string* redirect) {
-  *response = HTTPResponse();
-  Error load_error;
-  const CurlLibrary* curl = LoadCurl(&load_error);
-  if (curl == nullptr) return load_error;
-  std::lock_guard<std::mutex> lock(SharedTransferLock());
-  CURL* h = SharedTransfer(curl);
-  if (h == nullptr) return MakeError("cannot create an HTTP transfer");
-  // Options are set afresh for every request; the reset keeps the connection cache.
-  curl->easy_reset(h);
-
-  URL url;
-  if (auto err = CheckExchangeURL(request, &url)) return err;
-
-  curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-
-  // Method and body.
+// Method and body: a body goes with POST, PUT and PATCH always, with other methods when
+// there is one (`SendsBody`).
+void SetMethodAndBody(const CurlLibrary* curl, CURL* h, const HTTPRequest& request) {
   const std::string& method = request.method;
-  bool send_body =
-      !request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+  const bool send_body = SendsBody(request);
   if (method == "HEAD") {
     curl->easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (method == "POST") {
@@ -167,30 +146,30 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptio
   } else if (method != "GET" || send_body) {
     curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
-  if (send_body && method != "HEAD") {
+  if (send_body) {
     curl->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
+}
 
-  // Headers exactly as given: libcurl's own "Accept", "Expect" and form "Content-Type" are
-  // suppressed; an empty value is sent as an empty field.
-  HeaderList headers(curl);
+// Headers exactly as given: libcurl's own "Accept", "Expect" and form "Content-Type" are
+// suppressed; an empty value is sent as an empty field.
+void SetHeaders(const CurlLibrary* curl, CURL* h, const HTTPRequest& request, HeaderList* headers) {
   for (const auto& [name, values] : request.header.Fields()) {
     for (const std::string& value : values) {
-      headers.Append(value.empty() ? name + ";" : name + ": " + value);
+      headers->Append(value.empty() ? name + ";" : name + ": " + value);
     }
   }
-  if (!request.header.Has("Accept")) headers.Append("Accept:");
-  if (!request.header.Has("Expect")) headers.Append("Expect:");
-  if (send_body && !request.header.Has("Content-Type")) headers.Append("Content-Type:");
-  curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!request.header.Has("Accept")) headers->Append("Accept:");
+  if (!request.header.Has("Expect")) headers->Append("Expect:");
+  if (SendsBody(request) && !request.header.Has("Content-Type")) headers->Append("Content-Type:");
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
   if (!request.header.Has("Accept-Encoding")) curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+}
 
-  // Time limits and connection reuse.
-  if (options.connect_timeout.count() > 0 && options.tls_handshake_timeout.count() > 0) {
-    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                      Millis(options.connect_timeout + options.tls_handshake_timeout));
-  }
+void SetLimits(const CurlLibrary* curl, CURL* h, const TransportOptions& options) {
+  if (std::chrono::milliseconds phase = ConnectPhaseLimit(options); phase.count() > 0)
+    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Millis(phase));
   if (options.timeout.count() > 0)
     curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, Millis(options.timeout));
   const long low_speed_seconds = Millis(options.low_speed_time) / 1000;
@@ -212,66 +191,108 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptio
     curl->easy_setopt(h, CURLOPT_MAXAGE_CONN,
                       std::max(1L, Millis(options.idle_connection_timeout) / 1000));
   }
+}
 
-  // Certificates are always verified. Where the system has a hashed directory it is used
-  // rather than the bundle file, which costs tens of milliseconds to read in every process.
+// Certificates are always verified. Where the system has a hashed directory it is used
+// rather than the bundle file, which costs tens of milliseconds to read in every process.
+void SetTrust(const CurlLibrary* curl, CURL* h) {
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl->easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   const TrustStore& store = CurrentTrustStore();
-  if (!store.file.empty() || !store.directory.empty()) {
-    const char* file = store.file.empty() ? nullptr : store.file.c_str();
-    const char* dir = store.directory.empty() ? nullptr : store.directory.c_str();
-    curl->easy_setopt(h, CURLOPT_CAINFO, file);
-    curl->easy_setopt(h, CURLOPT_CAPATH, dir);
-    curl->easy_setopt(h, CURLOPT_PROXY_CAINFO, file);
-    curl->easy_setopt(h, CURLOPT_PROXY_CAPATH, dir);
-  }
+  if (store.file.empty() && store.directory.empty()) return;
+  const char* file = store.file.empty() ? nullptr : store.file.c_str();
+  const char* dir = store.directory.empty() ? nullptr : store.directory.c_str();
+  curl->easy_setopt(h, CURLOPT_CAINFO, file);
+  curl->easy_setopt(h, CURLOPT_CAPATH, dir);
+  curl->easy_setopt(h, CURLOPT_PROXY_CAINFO, file);
+  curl->easy_setopt(h, CURLOPT_PROXY_CAPATH, dir);
+}
 
-  // The proxy is chosen here ("" means a direct connection); libcurl must not apply its own
-  // reading of "NO_PROXY" on top, which knows no ports and proxies loopback addresses.
+// The proxy is chosen here ("" means a direct connection); libcurl must not apply its own
+// reading of "NO_PROXY" on top, which knows no ports and proxies loopback addresses.
+void SetProxy(const CurlLibrary* curl, CURL* h, const URL& url) {
   std::string proxy = ProxyForURL(url);
   curl->easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl->easy_setopt(h, CURLOPT_NOPROXY, "");
+}
 
-  Transfer transfer;
-  transfer.response = response;
-  transfer.max_body = options.max_body_bytes;
-  transfer.header_timeout = options.response_header_timeout;
-  char error_buffer[CURL_ERROR_SIZE] = "";
+void SetCallbacks(const CurlLibrary* curl, CURL* h, Transfer* transfer, char* error_buffer) {
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, transfer);
   curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_HEADERDATA, transfer);
   curl->easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnPrerequest);
-  curl->easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_PREREQDATA, transfer);
   curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl->easy_setopt(h, CURLOPT_XFERINFODATA, transfer);
+}
 
-  CURLcode code = curl->easy_perform(h);
-  // The buffers above live on this stack frame; libcurl must not keep pointers to them.
-  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  curl->easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+// The outcome of a finished transfer: the redirect to follow after a success, or the error.
+MaybeError Finished(const CurlLibrary* curl, CURL* h, CURLcode code, const Transfer& transfer,
+                    const char* error_buffer, const HTTPRequest& request,
+                    const TransportOptions& options, HTTPResponse* response,
+                    std::string* redirect) {
   if (code == CURLE_OK) {
-    int status = response->status_code;
     char* location = nullptr;
-    if (IsRedirectStatus(status) &&
+    if (IsRedirectStatus(response->status_code) &&
         curl->easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location != nullptr) {
       *redirect = location;
     }
     return std::nullopt;
   }
-
   std::string reason = TransferEndReason(transfer, request);
   if (reason.empty() && code == CURLE_OPERATION_TIMEDOUT && options.timeout.count() == 0) {
     reason = LowSpeedReason(options);  // only the low-speed limit ends a transfer this way
   }
   if (reason.empty()) reason = error_buffer[0] != '\0' ? error_buffer : curl->easy_strerror(code);
   return ExchangeFailure(transfer, request, response, reason, FaultOf(code, transfer));
+}
+
+}  // namespace
+
+MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
+                                HTTPResponse* response, std::string* redirect) {
+  *response = HTTPResponse();
+  Error load_error;
+  const CurlLibrary* curl = LoadCurl(&load_error);
+  if (curl == nullptr) return load_error;
+  std::lock_guard<std::mutex> lock(SharedTransferLock());
+  CURL* h = SharedTransfer(curl);
+  if (h == nullptr) return MakeError("cannot create an HTTP transfer");
+  // Options are set afresh for every request; the reset keeps the connection cache.
+  curl->easy_reset(h);
+
+  URL url;
+  if (auto err = CheckExchangeURL(request, &url)) return err;
+
+  curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  SetMethodAndBody(curl, h, request);
+  HeaderList headers(curl);
+  SetHeaders(curl, h, request, &headers);
+  SetLimits(curl, h, options);
+  SetTrust(curl, h);
+  SetProxy(curl, h, url);
+
+  Transfer transfer;
+  transfer.response = response;
+  transfer.max_body = options.max_body_bytes;
+  transfer.header_timeout = options.response_header_timeout;
+  char error_buffer[CURL_ERROR_SIZE] = "";
+  SetCallbacks(curl, h, &transfer, error_buffer);
+
+  CURLcode code = curl->easy_perform(h);
+  // The buffers above live on this stack frame; libcurl must not keep pointers to them.
+  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  return Finished(curl, h, code, transfer, error_buffer, request, options, response, redirect);
 }
 
 }  // namespace tq::sdk::rest

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "sdk/encoding/sprintf.h"
@@ -31,6 +32,10 @@ class InternetHandle {
   }
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
+  InternetHandle& operator=(InternetHandle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
   HINTERNET get() const { return handle_; }
 
  private:
@@ -180,193 +185,228 @@ int ClampMillis(milliseconds d) {
 /// The limits of one blocking wait and which of them is the nearest.
 enum class Limit { kNone, kConnect, kHeaders, kLowSpeed, kWhole };
 
-}  // namespace
+// The proxy as WinHTTP takes it: "host:port" and the credentials, all empty for none.
+struct ProxySettings {
+  std::wstring server, user, password;
+};
 
-MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
-                                HTTPResponse* response, std::string* redirect) {
-  *response = HTTPResponse();
-  URL url;
-  if (auto err = CheckExchangeURL(request, &url)) return err;
-  const bool secure = url.scheme == "https";
-  const int port = url.Port().empty() ? (secure ? 443 : 80) : std::atoi(url.Port().c_str());
-
-  std::lock_guard<std::mutex> lock(WinTransferLock());
-  const TransferClock::time_point start = TransferClock::now();
-  // The proxy is chosen by the same rules as on every platform, not by WinHTTP's own.
+// The proxy is chosen by the same rules as on every platform, not by WinHTTP's own.
+MaybeError ReadProxy(const HTTPRequest& request, const URL& url, ProxySettings* out) {
   std::string proxy = ProxyForURL(url);
-  std::wstring proxy_server, proxy_user, proxy_password;
-  if (!proxy.empty()) {
-    URL proxy_url;
-    if (ParseURL(proxy, &proxy_url) || proxy_url.Hostname().empty()) {
-      return ExchangeTransportError(request, Sprintf("invalid proxy URL %q", {proxy}));
-    }
-    if (proxy_url.scheme != "http") {
-      return ExchangeTransportError(
-          request, Sprintf("proxy scheme %q is not supported here", {proxy_url.scheme}));
-    }
-    proxy_server =
-        Widen(proxy_url.host.find(':') == std::string::npos || proxy_url.host.back() == ']'
-                  ? proxy_url.host + ":80"
-                  : proxy_url.host);
-    if (!proxy_url.userinfo.empty()) {
-      size_t colon = proxy_url.userinfo.find(':');
-      std::string user, password;
-      QueryUnescape(proxy_url.userinfo.substr(0, colon), &user);
-      if (colon != std::string::npos) {
-        QueryUnescape(proxy_url.userinfo.substr(colon + 1), &password);
-      }
-      proxy_user = Widen(user);
-      proxy_password = Widen(password);
-    }
+  if (proxy.empty()) return std::nullopt;
+  URL proxy_url;
+  if (ParseURL(proxy, &proxy_url) || proxy_url.Hostname().empty()) {
+    return ExchangeTransportError(request, Sprintf("invalid proxy URL %q", {proxy}));
   }
-  HINTERNET session = SessionFor(proxy_server);
-  if (session == nullptr) {
-    return ExchangeTransportError(request, "WinHTTP: " + SystemMessage(GetLastError()));
+  if (proxy_url.scheme != "http") {
+    return ExchangeTransportError(
+        request, Sprintf("proxy scheme %q is not supported here", {proxy_url.scheme}));
   }
-  std::string hostname = url.Hostname();
-  InternetHandle connection(
-      WinHttpConnect(session, Widen(hostname).c_str(), static_cast<INTERNET_PORT>(port), 0));
-  if (connection.get() == nullptr) {
-    return ExchangeTransportError(request, SystemMessage(GetLastError()));
+  out->server = Widen(proxy_url.host.find(':') == std::string::npos || proxy_url.host.back() == ']'
+                          ? proxy_url.host + ":80"
+                          : proxy_url.host);
+  if (!proxy_url.userinfo.empty()) {
+    size_t colon = proxy_url.userinfo.find(':');
+    std::string user, password;
+    QueryUnescape(proxy_url.userinfo.substr(0, colon), &user);
+    if (colon != std::string::npos) QueryUnescape(proxy_url.userinfo.substr(colon + 1), &password);
+    out->user = Widen(user);
+    out->password = Widen(password);
   }
-  std::string target = url.RequestURI();
-  // The URL is sent as written: it is escaped already.
-  InternetHandle handle(
-      WinHttpOpenRequest(connection.get(), Widen(request.method).c_str(), Widen(target).c_str(),
-                         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                         (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-                             WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
-  if (handle.get() == nullptr) {
-    return ExchangeTransportError(request, SystemMessage(GetLastError()));
-  }
-  HINTERNET h = handle.get();
+  return std::nullopt;
+}
 
-  if (!proxy_user.empty() || !proxy_password.empty()) {
-    WinHttpSetOption(h, WINHTTP_OPTION_PROXY_USERNAME, proxy_user.data(),
-                     static_cast<DWORD>(proxy_user.size()));
-    WinHttpSetOption(h, WINHTTP_OPTION_PROXY_PASSWORD, proxy_password.data(),
-                     static_cast<DWORD>(proxy_password.size()));
+// One exchange on WinHTTP, step by step: open, send, receive the headers, read the body.
+class WinExchange {
+ public:
+  WinExchange(const HTTPRequest& request, const TransportOptions& options, const URL& url,
+              HTTPResponse* response)
+      : request_(request),
+        options_(options),
+        url_(url),
+        secure_(url.scheme == "https"),
+        port_(url.Port().empty() ? (secure_ ? 443 : 80) : std::atoi(url.Port().c_str())),
+        response_(response),
+        start_(TransferClock::now()),
+        speed_(options, start_) {
+    transfer_.response = response;
+    transfer_.max_body = options.max_body_bytes;
+    transfer_.header_timeout = options.response_header_timeout;
+  }
+
+  MaybeError Open(const ProxySettings& proxy);
+  void SetOptions(const ProxySettings& proxy);
+  void SetTimeLimits();
+  MaybeError Send();
+  MaybeError ReceiveHeaders();
+  MaybeError ReadBody();
+
+ private:
+  Limit Nearest(bool awaiting_headers, milliseconds* wait) const;
+  Limit LimitHeaderWait();
+  std::string TimedOut(Limit which);
+  Error Fail(DWORD code, Limit which);
+
+  const HTTPRequest& request_;
+  const TransportOptions& options_;
+  const URL& url_;
+  const bool secure_;
+  const int port_;
+  HTTPResponse* response_;
+  const TransferClock::time_point start_;
+  Transfer transfer_;
+  LowSpeedWatch speed_;
+  RequestState state_;
+  InternetHandle connection_;
+  InternetHandle handle_;
+  bool sent_ = false;
+};
+
+MaybeError WinExchange::Open(const ProxySettings& proxy) {
+  HINTERNET session = SessionFor(proxy.server);
+  if (session == nullptr) {
+    return ExchangeTransportError(request_, "WinHTTP: " + SystemMessage(GetLastError()));
+  }
+  connection_ = InternetHandle(WinHttpConnect(session, Widen(url_.Hostname()).c_str(),
+                                              static_cast<INTERNET_PORT>(port_), 0));
+  if (connection_.get() == nullptr) {
+    return ExchangeTransportError(request_, SystemMessage(GetLastError()));
+  }
+  // The URL is sent as written: it is escaped already.
+  handle_ = InternetHandle(WinHttpOpenRequest(
+      connection_.get(), Widen(request_.method).c_str(), Widen(url_.RequestURI()).c_str(), nullptr,
+      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+      (secure_ ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+          WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+  if (handle_.get() == nullptr) {
+    return ExchangeTransportError(request_, SystemMessage(GetLastError()));
+  }
+  return std::nullopt;
+}
+
+void WinExchange::SetOptions(const ProxySettings& proxy) {
+  HINTERNET h = handle_.get();
+  if (!proxy.user.empty() || !proxy.password.empty()) {
+    WinHttpSetOption(h, WINHTTP_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(proxy.user.data()),
+                     static_cast<DWORD>(proxy.user.size()));
+    WinHttpSetOption(h, WINHTTP_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(proxy.password.data()),
+                     static_cast<DWORD>(proxy.password.size()));
   }
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof(never));
-  if (!request.header.Has("Accept-Encoding")) {
+  if (!request_.header.Has("Accept-Encoding")) {
     DWORD all = WINHTTP_DECOMPRESSION_FLAG_ALL;
     WinHttpSetOption(h, WINHTTP_OPTION_DECOMPRESSION, &all, sizeof(all));
   }
-
   // Certificates are verified against the system store only. The certificates of
   // "SSL_CERT_FILE" do not widen its trust: with WinHTTP's unknown-CA check relaxed and the
   // chain checked in the status callback instead, Wine still sent the request (and its
   // token) to a server the callback had refused. A private CA goes into the system store.
-  RequestState state;
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state_);
   WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
   WinHttpSetStatusCallback(h, &OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+}
 
-  // Time limits: the connection phase as a whole, then each wait for the answer bounded by
-  // the nearest of the header, low-speed and whole-exchange limits.
-  Transfer transfer;
-  transfer.response = response;
-  transfer.max_body = options.max_body_bytes;
-  transfer.header_timeout = options.response_header_timeout;
-  LowSpeedWatch speed(options, start);
-  const milliseconds low_speed_period =
-      speed.Enabled() ? milliseconds((options.low_speed_time.count() / 1000) * 1000)
-                      : milliseconds(0);
-  auto nearest = [&](bool awaiting_headers, milliseconds* wait) {
-    Limit limit = Limit::kNone;
-    *wait = milliseconds(INT_MAX);
-    auto consider = [&](milliseconds d, Limit which) {
-      if (d.count() > 0 && d < *wait) {
-        *wait = d;
-        limit = which;
-      }
-    };
-    consider(low_speed_period, Limit::kLowSpeed);
-    if (awaiting_headers) {
-      consider(transfer.header_timeout - std::chrono::duration_cast<milliseconds>(
-                                             TransferClock::now() - transfer.request_sent),
-               Limit::kHeaders);
+// The nearest of the header, low-speed and whole-exchange limits of the next wait.
+Limit WinExchange::Nearest(bool awaiting_headers, milliseconds* wait) const {
+  Limit limit = Limit::kNone;
+  *wait = milliseconds(INT_MAX);
+  auto consider = [&](milliseconds d, Limit which) {
+    if (d.count() > 0 && d < *wait) {
+      *wait = d;
+      limit = which;
     }
-    if (options.timeout.count() > 0) {
-      milliseconds left =
-          options.timeout - std::chrono::duration_cast<milliseconds>(TransferClock::now() - start);
-      consider(std::max(left, milliseconds(1)), Limit::kWhole);
-    }
-    return limit;
   };
-  milliseconds phase{0};
-  if (options.connect_timeout.count() > 0 && options.tls_handshake_timeout.count() > 0) {
-    phase = options.connect_timeout + options.tls_handshake_timeout;
+  if (speed_.Enabled()) {
+    consider(milliseconds((options_.low_speed_time.count() / 1000) * 1000), Limit::kLowSpeed);
   }
-  if (options.timeout.count() > 0 && (phase.count() == 0 || options.timeout < phase)) {
-    phase = options.timeout;
+  if (awaiting_headers) {
+    consider(transfer_.header_timeout - std::chrono::duration_cast<milliseconds>(
+                                            TransferClock::now() - transfer_.request_sent),
+             Limit::kHeaders);
+  }
+  if (options_.timeout.count() > 0) {
+    milliseconds left =
+        options_.timeout - std::chrono::duration_cast<milliseconds>(TransferClock::now() - start_);
+    consider(std::max(left, milliseconds(1)), Limit::kWhole);
+  }
+  return limit;
+}
+
+Limit WinExchange::LimitHeaderWait() {
+  milliseconds header_wait;
+  Limit header_limit = Nearest(true, &header_wait);
+  DWORD ms = static_cast<DWORD>(ClampMillis(header_wait));
+  WinHttpSetOption(handle_.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof(ms));
+  return header_limit;
+}
+
+// The connection phase as a whole, then each wait for the answer bounded by the nearest
+// limit. Set before the request goes out as well: some WinHTTP versions only read the
+// waits then.
+void WinExchange::SetTimeLimits() {
+  milliseconds phase = ConnectPhaseLimit(options_);
+  if (options_.timeout.count() > 0 && (phase.count() == 0 || options_.timeout < phase)) {
+    phase = options_.timeout;
   }
   const int phase_ms = phase.count() > 0 ? ClampMillis(phase) : INT_MAX;
-  // Set before the request goes out as well: some WinHTTP versions only read the waits then.
   milliseconds wait;
-  Limit limit = nearest(false, &wait);
-  WinHttpSetTimeouts(h, phase.count() > 0 ? phase_ms : 0, phase_ms, phase_ms, ClampMillis(wait));
-  auto limit_header_wait = [&] {
-    milliseconds header_wait;
-    Limit header_limit = nearest(true, &header_wait);
-    DWORD ms = static_cast<DWORD>(ClampMillis(header_wait));
-    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof(ms));
-    return header_limit;
-  };
-  transfer.request_sent = TransferClock::now();
-  limit_header_wait();
+  Nearest(false, &wait);
+  WinHttpSetTimeouts(handle_.get(), phase.count() > 0 ? phase_ms : 0, phase_ms, phase_ms,
+                     ClampMillis(wait));
+  transfer_.request_sent = TransferClock::now();
+  LimitHeaderWait();
+}
 
-  auto timed_out = [&](Limit which) {
-    switch (which) {
-      case Limit::kHeaders:
-        transfer.header_timeout_fired = true;
-        return TransferEndReason(transfer, request);
-      case Limit::kLowSpeed:
-        return LowSpeedReason(options);
-      case Limit::kConnect:
-        return Sprintf(
-            "Connection timed out after %d milliseconds",
-            {static_cast<long long>(
-                std::chrono::duration_cast<milliseconds>(TransferClock::now() - start).count())});
-      default:
-        return Sprintf(
-            "Operation timed out after %d milliseconds with %d bytes received",
-            {static_cast<long long>(
-                 std::chrono::duration_cast<milliseconds>(TransferClock::now() - start).count()),
-             static_cast<long long>(response->body.size())});
-    }
-  };
-  bool sent = false;
-  auto fail = [&](DWORD code, Limit which) {
-    std::string reason = TransferEndReason(transfer, request);
-    if (reason.empty() && IsTimeoutError(code)) reason = timed_out(which);
-    if (reason.empty()) reason = FailureText(code, url, port, state);
-    return ExchangeFailure(transfer, request, response, reason, FaultOf(code, state, sent));
-  };
+std::string WinExchange::TimedOut(Limit which) {
+  const long long elapsed =
+      std::chrono::duration_cast<milliseconds>(TransferClock::now() - start_).count();
+  switch (which) {
+    case Limit::kHeaders:
+      transfer_.header_timeout_fired = true;
+      return TransferEndReason(transfer_, request_);
+    case Limit::kLowSpeed:
+      return LowSpeedReason(options_);
+    case Limit::kConnect:
+      return Sprintf("Connection timed out after %d milliseconds", {elapsed});
+    default:
+      return Sprintf("Operation timed out after %d milliseconds with %d bytes received",
+                     {elapsed, static_cast<long long>(response_->body.size())});
+  }
+}
 
-  // Headers exactly as given; WinHTTP adds "Host", "Content-Length" and "Connection".
+Error WinExchange::Fail(DWORD code, Limit which) {
+  std::string reason = TransferEndReason(transfer_, request_);
+  if (reason.empty() && IsTimeoutError(code)) reason = TimedOut(which);
+  if (reason.empty()) reason = FailureText(code, url_, port_, state_);
+  return ExchangeFailure(transfer_, request_, response_, reason, FaultOf(code, state_, sent_));
+}
+
+// Headers exactly as given; WinHTTP adds "Host", "Content-Length" and "Connection".
+MaybeError WinExchange::Send() {
   std::string lines;
-  for (const auto& [name, values] : request.header.Fields()) {
+  for (const auto& [name, values] : request_.header.Fields()) {
     for (const std::string& value : values) lines += name + ": " + value + "\r\n";
   }
   std::wstring headers = Widen(lines);
-  const std::string& method = request.method;
-  bool send_body = method != "HEAD" && (!request.body.empty() || method == "POST" ||
-                                        method == "PUT" || method == "PATCH");
-  DWORD body_size = send_body ? static_cast<DWORD>(request.body.size()) : 0;
-  if (!WinHttpSendRequest(h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+  DWORD body_size = SendsBody(request_) ? static_cast<DWORD>(request_.body.size()) : 0;
+  if (!WinHttpSendRequest(handle_.get(),
+                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(headers.size()),
-                          body_size > 0 ? const_cast<char*>(request.body.data()) : nullptr,
+                          body_size > 0 ? const_cast<char*>(request_.body.data()) : nullptr,
                           body_size, body_size, 0)) {
-    return fail(GetLastError(), Limit::kConnect);
+    return Fail(GetLastError(), Limit::kConnect);
   }
-  sent = true;
-  transfer.request_started = true;
-  transfer.request_sent = TransferClock::now();
-  limit = limit_header_wait();
-  if (!WinHttpReceiveResponse(h, nullptr)) return fail(GetLastError(), limit);
+  sent_ = true;
+  transfer_.request_started = true;
+  transfer_.request_sent = TransferClock::now();
+  return std::nullopt;
+}
 
+MaybeError WinExchange::ReceiveHeaders() {
+  HINTERNET h = handle_.get();
+  Limit limit = LimitHeaderWait();
+  if (!WinHttpReceiveResponse(h, nullptr)) return Fail(GetLastError(), limit);
   DWORD size = 0;
   WinHttpQueryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
                       &size, WINHTTP_NO_HEADER_INDEX);
@@ -374,7 +414,7 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptio
   size = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
   if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
                            raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
-    return fail(GetLastError(), Limit::kNone);
+    return Fail(GetLastError(), Limit::kNone);
   }
   raw.resize(size / sizeof(wchar_t));
   try {
@@ -382,40 +422,63 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptio
     for (size_t begin = 0; begin < text.size();) {
       size_t end = text.find("\r\n", begin);
       if (end == std::string::npos) end = text.size();
-      if (end > begin) ReadHeaderLine(&transfer, std::string_view(text).substr(begin, end - begin));
+      if (end > begin)
+        ReadHeaderLine(&transfer_, std::string_view(text).substr(begin, end - begin));
       begin = end + 2;
     }
-    ReadHeaderLine(&transfer, "");
+    ReadHeaderLine(&transfer_, "");
   } catch (...) {  // only an allocation can fail here
-    transfer.out_of_memory = true;
-    return fail(ERROR_NOT_ENOUGH_MEMORY, Limit::kNone);
+    transfer_.out_of_memory = true;
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, Limit::kNone);
   }
+  return std::nullopt;
+}
 
-  if (method != "HEAD") {
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-      limit = nearest(false, &wait);
-      DWORD wait_ms = static_cast<DWORD>(ClampMillis(wait));
-      WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait_ms, sizeof(wait_ms));
-      DWORD available = 0;
-      if (!WinHttpQueryDataAvailable(h, &available)) return fail(GetLastError(), limit);
-      if (available == 0) break;
-      DWORD read = 0;
-      if (!WinHttpReadData(h, buffer.data(),
-                           std::min<DWORD>(available, static_cast<DWORD>(buffer.size())), &read)) {
-        return fail(GetLastError(), limit);
-      }
-      if (read == 0) break;
-      if (!AppendBody(&transfer, buffer.data(), read)) return fail(0, Limit::kNone);
-      if (!speed.Received(read, TransferClock::now())) {
-        return fail(ERROR_WINHTTP_TIMEOUT, Limit::kLowSpeed);
-      }
-      if (options.timeout.count() > 0 && TransferClock::now() - start > options.timeout) {
-        return fail(ERROR_WINHTTP_TIMEOUT, Limit::kWhole);
-      }
+MaybeError WinExchange::ReadBody() {
+  if (request_.method == "HEAD") return std::nullopt;
+  HINTERNET h = handle_.get();
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    milliseconds wait;
+    Limit limit = Nearest(false, &wait);
+    DWORD wait_ms = static_cast<DWORD>(ClampMillis(wait));
+    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait_ms, sizeof(wait_ms));
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(h, &available)) return Fail(GetLastError(), limit);
+    if (available == 0) return std::nullopt;
+    DWORD read = 0;
+    if (!WinHttpReadData(h, buffer.data(),
+                         std::min<DWORD>(available, static_cast<DWORD>(buffer.size())), &read)) {
+      return Fail(GetLastError(), limit);
+    }
+    if (read == 0) return std::nullopt;
+    if (!AppendBody(&transfer_, buffer.data(), read)) return Fail(0, Limit::kNone);
+    if (!speed_.Received(read, TransferClock::now())) {
+      return Fail(ERROR_WINHTTP_TIMEOUT, Limit::kLowSpeed);
+    }
+    if (options_.timeout.count() > 0 && TransferClock::now() - start_ > options_.timeout) {
+      return Fail(ERROR_WINHTTP_TIMEOUT, Limit::kWhole);
     }
   }
+}
 
+}  // namespace
+
+MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptions& options,
+                                HTTPResponse* response, std::string* redirect) {
+  *response = HTTPResponse();
+  URL url;
+  if (auto err = CheckExchangeURL(request, &url)) return err;
+  std::lock_guard<std::mutex> lock(WinTransferLock());
+  WinExchange exchange(request, options, url, response);
+  ProxySettings proxy;
+  if (MaybeError err = ReadProxy(request, url, &proxy)) return err;
+  if (MaybeError err = exchange.Open(proxy)) return err;
+  exchange.SetOptions(proxy);
+  exchange.SetTimeLimits();
+  if (MaybeError err = exchange.Send()) return err;
+  if (MaybeError err = exchange.ReceiveHeaders()) return err;
+  if (MaybeError err = exchange.ReadBody()) return err;
   if (IsRedirectStatus(response->status_code)) {
     std::string location = response->header.Get("Location");
     if (!location.empty()) *redirect = ResolveRedirect(url, location);
