@@ -137,6 +137,86 @@ MaybeError OstrelEndpoint::refreshIAMTokenIfNeeded() {
   return std::nullopt;
 }
 
+namespace {
+
+// The request's head, tokens hidden, as the trace shows it.
+MaybeError TraceRequest(const rest::HTTPRequest& built,
+                        std::chrono::system_clock::time_point start) {
+  std::string request_dump;
+  if (MaybeError err = rest::DumpRequestHead(built, &request_dump)) {
+    trace::Logf("An error occurred while dumping request:\n%s\n", {err->message});
+    return err;
+  }
+  trace::Logf("\n%s [%s]\n%s\n",
+              {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
+  return std::nullopt;
+}
+
+// The service's error record as the error of the call: the record travels with it, its
+// JSON text is what the trace shows.
+Error ServiceError(model::ErrorResponse failure, const rest::HTTPResponse& response,
+                   bool download) {
+  if (!download) trace::Logf("Request failed with response: %v", {ResponseText(response)});
+  std::string text;
+  if (MaybeError print_err = PrintJSON(model::ToJSON(failure), &text)) {
+    trace::Logf("Could not unmarshal JSON: %v", {print_err->message});
+    return MakeError(Sprintf("Request failed with response: %v", {ResponseText(response)}));
+  }
+  Error service_error = MakeError(text);
+  service_error.status_code = response.status_code;
+  service_error.body = response.body;
+  service_error.record = std::move(failure);
+  return service_error;
+}
+
+// An exchange that failed without the service's record.
+Error ExchangeError(Error err, const rest::HTTPRequest& built, const rest::HTTPResponse& response,
+                    bool download) {
+  if (!download) trace::Log({"err", err.message});
+  if (err.kind == ErrorKind::kTransport) {
+    // The fault and its reason stay, so a caller can still tell what went wrong.
+    if (err.url.empty()) err.url = built.url;
+    err.message = Sprintf("unable to connect to %s", {err.url});
+    return err;
+  }
+  if (!download) {
+    trace::Logf("Request failed with error: %s, %s", {DescribeError(err), ResponseText(response)});
+  }
+  return err;
+}
+
+// An answer outside 2xx that is no error record.
+Error UnexpectedStatus(const rest::HTTPResponse& response, bool download) {
+  if (!download) {
+    trace::Logf("Request responded with unexpected return code %d: %v",
+                {response.status_code, ResponseText(response)});
+  }
+  Error unexpected =
+      MakeError(Sprintf("Received unexpected response code: %d", {response.status_code}));
+  unexpected.status_code = response.status_code;
+  unexpected.body = response.body;
+  return unexpected;
+}
+
+// The answer's head and decoded body, tokens hidden, as the trace shows them.
+MaybeError TraceResponse(const rest::HTTPResponse& response, const Result& result,
+                         std::chrono::system_clock::time_point end, double elapsed_ms) {
+  std::string response_dump = rest::DumpResponseHead(response);
+  std::string body_text;
+  try {
+    body_text = EncodeJSONIndent(result.encode ? result.encode() : Json(nullptr), "    ");
+  } catch (const Json::exception& e) {
+    trace::Logf("An error occurred while dumping response body:\n%s\n", {e.what()});
+    return MakeError(JSONExceptionText(e));
+  }
+  trace::Logf("\n%s [%s] %s %.0fms\n%s\n%s\n%s\n\n",
+              {HeaderColor("RESPONSE:"), FormatRFC3339(end), HeaderColor("Elapsed:"), elapsed_ms,
+               Sanitize(response_dump), HeaderColor("Body:"), body_text});
+  return std::nullopt;
+}
+
+}  // namespace
+
 MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::string& path,
                                        const Json* body, const Result& result) {
   if (MaybeError err = refreshIAMTokenIfNeeded()) return err;
@@ -156,13 +236,7 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
     return err;
   }
   if (!download) {
-    std::string request_dump;
-    if (MaybeError err = rest::DumpRequestHead(built, &request_dump)) {
-      trace::Logf("An error occurred while dumping request:\n%s\n", {err->message});
-      return err;
-    }
-    trace::Logf("\n%s [%s]\n%s\n",
-                {HeaderColor("REQUEST:"), FormatRFC3339(start), Sanitize(request_dump)});
+    if (MaybeError err = TraceRequest(built, start)) return err;
   }
 
   model::ErrorResponse failure;
@@ -178,60 +252,13 @@ MaybeError OstrelEndpoint::makeRequest(const std::string& method, const std::str
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_tick)
           .count();
 
-  if (!failure.incident_id.empty()) {
-    if (!download) trace::Logf("Request failed with response: %v", {ResponseText(response)});
-    std::string text;
-    if (MaybeError print_err = PrintJSON(model::ToJSON(failure), &text)) {
-      trace::Logf("Could not unmarshal JSON: %v", {print_err->message});
-      return MakeError(Sprintf("Request failed with response: %v", {ResponseText(response)}));
-    }
-    // The record itself travels with the error; the JSON text is what the trace shows.
-    Error service_error = MakeError(text);
-    service_error.status_code = response.status_code;
-    service_error.body = response.body;
-    service_error.record = std::move(failure);
-    return service_error;
-  }
-  if (err) {
-    if (!download) trace::Log({"err", err->message});
-    if (err->kind == ErrorKind::kTransport) {
-      // The fault and its reason stay, so a caller can still tell what went wrong.
-      Error unreachable = *err;
-      if (unreachable.url.empty()) unreachable.url = built.url;
-      unreachable.message = Sprintf("unable to connect to %s", {unreachable.url});
-      return unreachable;
-    }
-    if (!download) {
-      trace::Logf("Request failed with error: %s, %s",
-                  {DescribeError(*err), ResponseText(response)});
-    }
-    return err;
-  }
+  if (!failure.incident_id.empty()) return ServiceError(std::move(failure), response, download);
+  if (err) return ExchangeError(std::move(*err), built, response, download);
   if (response.status_code < 200 || response.status_code > 299) {
-    if (!download) {
-      trace::Logf("Request responded with unexpected return code %d: %v",
-                  {response.status_code, ResponseText(response)});
-    }
-    Error unexpected =
-        MakeError(Sprintf("Received unexpected response code: %d", {response.status_code}));
-    unexpected.status_code = response.status_code;
-    unexpected.body = response.body;
-    return unexpected;
+    return UnexpectedStatus(response, download);
   }
-
   if (download || !Tracing()) return std::nullopt;
-  std::string response_dump = rest::DumpResponseHead(response);
-  std::string body_text;
-  try {
-    body_text = EncodeJSONIndent(result.encode ? result.encode() : Json(nullptr), "    ");
-  } catch (const Json::exception& e) {
-    trace::Logf("An error occurred while dumping response body:\n%s\n", {e.what()});
-    return MakeError(JSONExceptionText(e));
-  }
-  trace::Logf("\n%s [%s] %s %.0fms\n%s\n%s\n%s\n\n",
-              {HeaderColor("RESPONSE:"), FormatRFC3339(end), HeaderColor("Elapsed:"), elapsed_ms,
-               Sanitize(response_dump), HeaderColor("Body:"), body_text});
-  return std::nullopt;
+  return TraceResponse(response, result, end, elapsed_ms);
 }
 
 }  // namespace tq::plugin::resources
