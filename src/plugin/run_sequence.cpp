@@ -1,7 +1,5 @@
 #include "plugin/run_sequence.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +17,7 @@
 #include "plugin/update_reminder.h"
 #include "plugin/user_messages.h"
 #include "sdk/cli/app.h"
+#include "sdk/descriptor.h"
 #include "sdk/encoding/json_parse.h"
 #include "sdk/plugin/command_stop.h"
 #include "sdk/rest/retry.h"
@@ -141,7 +140,7 @@ Outcome RunSequence(sdk::plugin::PluginContext& context, const std::vector<std::
   try {
     OpenTrace(context);
     if (ui == nullptr) {
-      std_ui = export_line ? sdk::terminal::NewUI(std::cin, std::cerr, STDIN_FILENO)
+      std_ui = export_line ? sdk::terminal::NewUI(std::cin, std::cerr, sdk::kStandardInput)
                            : sdk::terminal::NewStdUI();
       ui = std_ui.get();
     }

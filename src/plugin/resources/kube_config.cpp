@@ -1,7 +1,5 @@
 #include "plugin/resources/kube_config.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "plugin/resources/zip_library.h"
 #include "sdk/configuration/file_lock.h"
 #include "sdk/configuration/file_util.h"
+#include "sdk/descriptor.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/neutralise.h"
 #include "sdk/trace/trace.h"
@@ -89,21 +88,13 @@ struct RemoveOnExit {
     if (directory) {
       RemoveAll(path);
     } else {
-      ::unlink(path.c_str());
+      (void)sdk::RemoveFile(path);  // a leftover is removed by a later run
     }
   }
 };
 
 MaybeError WriteAll(int fd, const char* data, size_t size, const std::string& path) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("write", path, errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (int e = sdk::WriteAll(fd, data, size)) return SystemError("write", path, e);
   return std::nullopt;
 }
 
@@ -113,8 +104,8 @@ MaybeError WriteFile(const std::string& destination, std::string_view body, mode
   int fd = OpenPrivateFile(destination, mode);
   if (fd < 0) return SystemError("open", destination, errno);
   MaybeError err = WriteAll(fd, body.data(), body.size(), destination);
-  if (::close(fd) != 0 && !err) err = SystemError("close", destination, errno);
-  if (err) ::unlink(destination.c_str());
+  if (int e = sdk::CloseDescriptor(fd); e != 0 && !err) err = SystemError("close", destination, e);
+  if (err) (void)sdk::RemoveFile(destination);  // the error says what went wrong
   return err;
 }
 
@@ -251,7 +242,7 @@ MaybeError extractAndWriteFile(const ZipLibrary& zip, zip_t* archive, zip_uint64
     }
     err = WriteAll(fd, buffer, static_cast<size_t>(n), target);
   }
-  if (::close(fd) != 0 && !err) err = SystemError("close", target, errno);
+  if (int e = sdk::CloseDescriptor(fd); e != 0 && !err) err = SystemError("close", target, e);
   zip.fclose(entry);
   return err;
 }

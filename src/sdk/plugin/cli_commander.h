@@ -60,8 +60,4 @@ CliResult RunCliProgram(const std::string& name, const std::vector<std::string>&
 /// The system's name for the signal number `signal`.
 std::string SignalDescription(int signal);
 
-/// Sets close-on-exec on every open descriptor from `from` up: how `RunCliProgram` keeps
-/// them from a child where the C library cannot close them itself (before glibc 2.34).
-void MarkDescriptorsCloseOnExec(int from);
-
 }  // namespace tq::sdk::plugin

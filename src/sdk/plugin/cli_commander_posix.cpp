@@ -1,3 +1,5 @@
+#include "sdk/plugin/cli_commander_posix.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>

@@ -64,9 +64,6 @@ std::string SignalDescription(int signal) {
   return "signal " + std::to_string(signal);  // Windows children end with exit codes only
 }
 
-// A child inherits only the handles listed when it is started.
-void MarkDescriptorsCloseOnExec(int) {}
-
 CliResult RunCliProgram(const std::string& name, const std::vector<std::string>& args,
                         size_t limit) {
   CliResult result;

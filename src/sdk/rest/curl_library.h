@@ -29,4 +29,8 @@ struct CurlLibrary {
 /// for the process. Threads may call it at once: one loads, the others wait for it.
 const CurlLibrary* LoadCurl(Error* error);
 
+/// The shared library the first request opens ("libcurl.so.4"); a change after the first
+/// request has no effect.
+void SetCurlLibraryName(const std::string& name);
+
 }  // namespace tq::sdk::rest

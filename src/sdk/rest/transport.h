@@ -9,10 +9,12 @@
 
 namespace tq::sdk::rest {
 
-/// Sends HTTP requests over libcurl, which is loaded on the first request. Certificates are
-/// always verified; trusted authorities come from "SSL_CERT_FILE" and "SSL_CERT_DIR" when
-/// set, otherwise from the hashed directory "/etc/ssl/certs" where it is one, else from
-/// the system's bundle file (`ChooseTrustStore`).
+/// Sends HTTP requests over the platform's HTTP library: libcurl, loaded on the first
+/// request (`transport_posix.cpp`), or WinHTTP (`transport_win.cpp`). Certificates are
+/// always verified. With libcurl the trusted authorities come from "SSL_CERT_FILE" and
+/// "SSL_CERT_DIR" when set, otherwise from the hashed directory "/etc/ssl/certs" where it is
+/// one, else from the system's bundle file (`ChooseTrustStore`); WinHTTP trusts the
+/// Windows certificate store alone.
 /// Proxies come from the standard environment variables (`ProxyForURL`), chosen again for
 /// every redirect. Redirects (301, 302, 303, 307, 308) are followed, at most 10, only to
 /// the same scheme, host and port, with the same headers; one to anywhere else is refused
@@ -34,8 +36,8 @@ class HTTPClient {
   /// <reason>` and its fault (`TransportFault`) with the reason alone in `reason`;
   /// `response->status_code` stays 0. When it fails while reading the body (too slow, too
   /// large, cut off), `response` holds status and headers and the error has kind kGeneric.
-  /// Invalid header names or values, a refused redirect (fault kRedirect) and an unloadable
-  /// libcurl (fault kLibrary, a `reason` that names the library) are kGeneric.
+  /// Invalid header names or values, a refused redirect (fault kRedirect) and an HTTP
+  /// library that cannot be loaded (fault kLibrary, a `reason` that names it) are kGeneric.
   virtual MaybeError Send(const HTTPRequest& request, HTTPResponse* response);
 
   const TransportOptions& Options() const { return options_; }
@@ -48,9 +50,5 @@ class HTTPClient {
 
   TransportOptions options_;
 };
-
-/// The shared library the first request opens ("libcurl.so.4"); a change after the first
-/// request has no effect.
-void SetCurlLibraryName(const std::string& name);
 
 }  // namespace tq::sdk::rest

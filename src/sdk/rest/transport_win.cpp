@@ -486,8 +486,4 @@ MaybeError HTTPClient::Exchange(const HTTPRequest& request, const TransportOptio
   return std::nullopt;
 }
 
-void SetCurlLibraryName(const std::string&) {
-  // WinHTTP is part of the system: there is no library to name.
-}
-
 }  // namespace tq::sdk::rest

@@ -1,9 +1,8 @@
 #include "sdk/terminal/ui.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
+#include "sdk/descriptor.h"
 #include "sdk/i18n/i18n.h"
 #include "sdk/terminal/color.h"
 #include "sdk/terminal/neutralise.h"
@@ -94,7 +93,7 @@ class terminalUI : public UI {
 }  // namespace
 
 std::unique_ptr<UI> NewStdUI() {
-  return NewUI(std::cin, std::cout, STDIN_FILENO);
+  return NewUI(std::cin, std::cout, kStandardInput);
 }
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, int in_fd) {

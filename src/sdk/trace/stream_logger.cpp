@@ -1,12 +1,11 @@
 #include "sdk/trace/stream_logger.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "sdk/configuration/file_util.h"
+#include "sdk/descriptor.h"
 #include "sdk/i18n/i18n.h"
 #include "sdk/strings.h"
 #include "sdk/terminal/neutralise.h"
@@ -35,7 +34,7 @@ MaybeError StreamLogger::Close() {
   if (owns_fd_ && fd_ >= 0) {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return MakeError(std::string("close: ") + std::strerror(errno));
+    if (int e = CloseDescriptor(fd)) return MakeError(std::string("close: ") + std::strerror(e));
   }
   return std::nullopt;
 }
@@ -45,19 +44,14 @@ void StreamLogger::Output(std::string message) {
   if (fd_ < 0) return;
   if (terminal::MayNeedNeutralising(message)) message = terminal::NeutraliseTrace(message);
   if (message.empty() || message.back() != '\n') message += '\n';
-  size_t done = 0;
-  while (done < message.size()) {
-    ssize_t n = ::write(fd_, message.data() + done, message.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  // A trace that cannot be written is given up: tracing never stops a command.
+  (void)WriteAll(fd_, message.data(), message.size());
 }
 
 std::unique_ptr<Printer> NewLogger(const std::string& setting) {
   const std::string lower = ToLower(setting);
   if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
-  if (lower == "true") return std::make_unique<StreamLogger>(STDERR_FILENO, false);
+  if (lower == "true") return std::make_unique<StreamLogger>(kStandardError, false);
   return NewFileLogger(setting);
 }
 
@@ -65,7 +59,7 @@ std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
   int fd = OpenAppendFile(path);
   if (fd >= 0) return std::make_unique<StreamLogger>(fd, true);
   const std::string error = configuration::PathError("open", path, errno).message;
-  auto logger = std::make_unique<StreamLogger>(STDERR_FILENO, false);
+  auto logger = std::make_unique<StreamLogger>(kStandardError, false);
   logger->Printf("%s",
                  {i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
                           {{"Path", configuration::ShownPath(path)}, {"Error", error}})});

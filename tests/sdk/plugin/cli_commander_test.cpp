@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "sdk/plugin/cli_commander_posix.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

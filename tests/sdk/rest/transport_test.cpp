@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "sdk/rest/curl_library.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_ca.h"
