@@ -80,6 +80,7 @@ TEST_F(OstrelEndpointTest, EmptyValuesAreSentButNoSpaceHeaderWithoutASpace) {
 }
 
 TEST_F(OstrelEndpointTest, RegionComesFromTheEnvironmentThenTheStoreThenTheHost) {
+  stub_.Answer({200, ""});
   context_.fake_config()->data["region"] = "eu-de";
   ASSERT_FALSE(endpoint().ResetAPIKey());
   {
@@ -97,6 +98,7 @@ TEST_F(OstrelEndpointTest, RegionComesFromTheEnvironmentThenTheStoreThenTheHost)
 
 TEST_F(OstrelEndpointTest, InfrastructureCredentialsTravelInHeadersAndAreMaskedInTheTrace) {
   Rebuild("infra-user", "infra-secret-key");
+  stub_.Answer({200, ""});
   CapturedTrace trace;
   ASSERT_FALSE(endpoint().SetCredentials());
   auto seen = stub_.Seen();
@@ -257,6 +259,7 @@ TEST_F(OstrelEndpointTest, ResourceTimeOutLimitsTheWaitForAnAnswer) {
 TEST_F(OstrelEndpointTest, ExpiredTokenIsRefreshedOnceAndTheNewOneUsed) {
   context_.iam_token = BearerToken({{"exp", Now() - 1}, {"sub", "u"}});
   Rebuild();
+  stub_.Answer({200, ""});
   const std::string fresh = BearerToken({{"exp", Now() + 3600}});
   context_.refresh_iam = [fresh](std::string* token) -> MaybeError {
     *token = fresh;
@@ -280,6 +283,7 @@ TEST_F(OstrelEndpointTest, ExpiredTokenIsRefreshedOnceAndTheNewOneUsed) {
 }
 
 TEST_F(OstrelEndpointTest, TokensThatAreValidOrUnreadableAreNotRefreshed) {
+  stub_.Answer({200, ""});
   for (const std::string& token :
        {BearerToken({{"exp", Now() + 60}}), BearerToken({{"sub", "no times"}}),
         BearerToken({{"iat", Now() - 10}, {"nbf", Now() - 10}}), std::string("Bearer not.a.jwt"),
@@ -294,6 +298,7 @@ TEST_F(OstrelEndpointTest, TokensThatAreValidOrUnreadableAreNotRefreshed) {
 }
 
 TEST_F(OstrelEndpointTest, TokenIssuedInTheFutureIsRefreshed) {
+  stub_.Answer({200, ""});
   for (const char* claim : {"iat", "nbf"}) {
     SCOPED_TRACE(claim);
     context_.iam_token = BearerToken({{claim, Now() + 600}});
