@@ -7,8 +7,8 @@
 # build-windows. Wine gets a prefix of its own, build-windows/.wine unless WINEPREFIX is set,
 # made quietly on the first run (about 10 s). The exit status is ctest's.
 #
-# Only the tests that need neither a test server nor a POSIX header are built for Windows
-# (tests/CMakeLists.txt says how they are chosen); the end-to-end tests drive tessaro.exe from
+# Every test file but those that tests/CMakeLists.txt names as native only (a test server or
+# POSIX calls) is built for Windows; the end-to-end tests drive tessaro.exe from
 # the native build instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
