@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/support/files.h"
+#include "tests/support/catalogue_snapshot.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,17 +23,9 @@ std::string Tessaro() {
   return Env("TQ_BINARY_DIR") + "/tessaro";
 }
 
-// The expected document is kept readable: one record per line. Joining its lines
-// without their leading spaces gives the compact document (no string holds a raw line
-// break).
+// The document of the catalogue snapshot, for the build number the tests are built with.
 std::string ExpectedMetadata() {
-  std::istringstream text(
-      tq::test::ReadFile(Env("TQ_SOURCE_DIR") + "/tests/e2e/expected/metadata.json"));
-  std::string out;
-  std::string line;
-  while (std::getline(text, line))
-    out += line.substr(std::min(line.find_first_not_of(' '), line.size()));
-  return out;
+  return tq::test::SnapshotMetadata(401);
 }
 
 class Metadata : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/build_number.h"
+#include "tests/support/catalogue_snapshot.h"
 
 namespace tq::plugin {
 namespace {
@@ -23,9 +24,9 @@ TEST(TqPluginGetMetadata, DescribesThePlugin) {
   EXPECT_EQ(m.min_cli_version.build, 9);
   ASSERT_EQ(m.namespaces.size(), 1u);
   EXPECT_EQ(m.namespaces[0].name, "tq");
-  ASSERT_EQ(m.commands.size(), 43u);
-  EXPECT_EQ(m.commands.front().name, "alb-configure");
-  EXPECT_EQ(m.commands.back().name, "workers");
+  const std::vector<test::SnapshotCommand> sorted = test::SnapshotByName();
+  ASSERT_EQ(m.commands.size(), sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(m.commands[i].name, sorted[i].name);
 }
 
 TEST(TqPluginGetMetadata, BuildNumberRules) {

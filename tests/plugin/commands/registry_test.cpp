@@ -10,40 +10,21 @@
 #include "plugin/commands/command_flags.h"
 #include "plugin/models/cli_commands.h"
 #include "tests/plugin/commands/command_fixture.h"
+#include "tests/support/catalogue_snapshot.h"
 
 namespace tq::plugin::commands {
 namespace {
 
-TEST(CommandRows, EveryCommandHasCodeAndTheGroupOfTheDesign) {
-  const std::map<std::string, std::vector<std::string>> design = {
-      {"Cluster",
-       {"cluster-create", "cluster-config", "cluster-get", "clusters", "cluster-rm",
-        "cluster-subnet-create", "cluster-subnet-add", "cluster-user-subnet-add",
-        "cluster-user-subnet-rm", "cluster-update", "logging-config-get", "logging-config-update",
-        "logging-config-rm", "logging-config-create", "kube-versions"}},
-      {"Worker",
-       {"worker-add", "workers", "worker-get", "worker-reboot", "worker-reload", "worker-rm",
-        "worker-update"}},
-      {"Resource",
-       {"cluster-service-bind", "cluster-services", "cluster-service-unbind", "locations",
-        "machine-types", "vlans", "subnets", "messages"}},
-      {"Auth",
-       {"api", "api-key-reset", "credentials-set", "credentials-unset", "region-set", "regions",
-        "region"}},
-      {"Init", {"init"}},
-      {"Event", {"webhook-create"}},
-      {"Alb", {"alb-types", "albs", "alb-get", "alb-configure"}},
-  };
-  std::map<std::string, std::string> want;
-  for (const auto& [group, names] : design)
-    for (const std::string& name : names) want[name] = group;
-
+// Each row's handler group is the snapshot's; a row without a run function would crash
+// its command.
+TEST(CommandRows, EveryCommandHasCodeAndTheGroupOfTheSnapshot) {
+  const std::vector<test::SnapshotCommand>& snapshot = test::CatalogueSnapshot();
   const std::vector<CommandRow>& rows = models::CommandRows();
-  ASSERT_EQ(rows.size(), 43u);
-  ASSERT_EQ(want.size(), 43u);
-  for (const CommandRow& row : rows) {
-    EXPECT_NE(row.run, nullptr) << row.command.name << " has no code";
-    EXPECT_EQ(row.group.name, want[row.command.name]) << row.command.name;
+  ASSERT_EQ(rows.size(), snapshot.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].command.name, snapshot[i].name);
+    EXPECT_TRUE(rows[i].run) << rows[i].command.name << " has no code";
+    EXPECT_EQ(rows[i].group.name, snapshot[i].group) << rows[i].command.name;
   }
 }
 
@@ -87,8 +68,8 @@ TEST(CommandRows, TheApplicationTakesEveryRowInNameOrderAndLeavesTheTableAlone) 
       EXPECT_LT(app.commands[i - 1].command.name, c.name);
     }
   }
-  EXPECT_EQ(models::CommandRows().front().command.name, "api");
-  EXPECT_EQ(models::CommandRows().back().command.name, "alb-configure");
+  EXPECT_EQ(models::CommandRows().front().command.name, test::CatalogueSnapshot().front().name);
+  EXPECT_EQ(models::CommandRows().back().command.name, test::CatalogueSnapshot().back().name);
 }
 
 // A small row of its own, so the test shows what the group runner does with any row.
@@ -221,11 +202,6 @@ TEST_F(GroupRunner, AsksWhetherDedicatedOnlyAfterTheLoginCheckAndThroughTheFacto
     Run(Row(g, record));
     EXPECT_EQ(http.requests.size(), before) << g.name;
   }
-}
-
-// A row without a run function would crash its command; the table never has one.
-TEST(CommandTable, EveryRowHasARunFunction) {
-  for (const CommandRow& row : models::CommandRows()) EXPECT_TRUE(row.run) << row.command.name;
 }
 
 }  // namespace

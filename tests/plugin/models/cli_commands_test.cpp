@@ -7,6 +7,7 @@
 #include <set>
 
 #include "plugin/i18n/i18n.h"
+#include "tests/support/catalogue_snapshot.h"
 
 namespace tq::plugin::models {
 namespace {
@@ -27,104 +28,47 @@ const Command& Find(const std::vector<Command>& commands, const std::string& nam
   return *it;
 }
 
-// Flag names and kinds of one command, written "name:kind" with s/t/i for the kinds.
-std::string FlagSummary(const Command& c) {
-  std::string out;
-  for (const auto& f : c.flags) {
-    if (!out.empty()) out += " ";
-    out += f.name + ":" +
-           (f.kind == FlagKind::kSwitch ? "s"
-            : f.kind == FlagKind::kText ? "t"
-                                        : "i");
-  }
-  return out;
+const char* KindName(FlagKind kind) {
+  return kind == FlagKind::kSwitch ? "switch" : kind == FlagKind::kText ? "text" : "integer";
 }
 
-TEST(CLICommands, DefinitionOrderAndFlags) {
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"api", "insecure:s skip-ssl-validation:s api-version:t s:s"},
-      {"init", "host:t u:t p:t insecure:s s:s"},
-      {"region-set", ""},
-      {"regions", ""},
-      {"region", ""},
-      {"cluster-create",
-       "name:t kube-version:t location:t public-vlan:t private-vlan:t workers:t machine-type:t "
-       "hardware:t no-subnet:s s:s file:t wait:s"},
-      {"cluster-config", "admin:s yaml:s export:s s:s merge:s"},
-      {"cluster-get", "showResources:s s:s json:s"},
-      {"clusters", "s:s json:s"},
-      {"cluster-rm", "f:s s:s wait:s"},
-      {"cluster-service-bind", "s:s"},
-      {"cluster-service-unbind", "s:s"},
-      {"cluster-services", "namespace, n:t all-namespaces:s s:s json:s"},
-      {"cluster-update", "kube-version:t force-update:s f:s s:s wait:s"},
-      {"kube-versions", "s:s json:s"},
-      {"worker-add",
-       "cluster:t workers:t public-vlan:t private-vlan:t machine-type:t hardware:t s:s file:t "
-       "wait:s"},
-      {"workers", "s:s json:s"},
-      {"worker-get", "s:s json:s"},
-      {"worker-reboot", "f:s hard:s s:s wait:s"},
-      {"worker-reload", "f:s s:s wait:s"},
-      {"worker-rm", "f:s s:s wait:s"},
-      {"worker-update", "f:s wait:s"},
-      {"locations", "s:s json:s"},
-      {"machine-types", "s:s json:s"},
-      {"vlans", "s:s json:s"},
-      {"subnets", "s:s json:s"},
-      {"messages", ""},
-      {"cluster-subnet-create", "s:s"},
-      {"cluster-subnet-add", "s:s"},
-      {"cluster-user-subnet-add", ""},
-      {"cluster-user-subnet-rm", ""},
-      {"webhook-create", "cluster:t type:t url:t level:t s:s"},
-      {"api-key-reset", "s:s"},
-      {"credentials-set", "infrastructure-username:t infrastructure-api-key:t s:s"},
-      {"credentials-unset", "s:s"},
-      {"logging-config-get", "logsource:t"},
-      {"logging-config-update", "hostname:t port:i type:t namespace, n:t id:t logsource:t"},
-      {"logging-config-create", "hostname:t port:i type:t logsource:t namespace, n:t"},
-      {"logging-config-rm", "namespace, n:t id:t"},
-      {"alb-types", "s:s json:s"},
-      {"albs", "cluster:t s:s json:s"},
-      {"alb-get", "albID:t s:s json:s"},
-      {"alb-configure", "albID:t enable:s disable:s user-ip:t s:s"},
-  };
+// The table, in definition order, is the snapshot: names, descriptions, usage lines and
+// flags with their kinds and descriptions.
+TEST(CLICommands, TheTableIsTheSnapshot) {
+  const std::vector<test::SnapshotCommand>& snapshot = test::CatalogueSnapshot();
   std::vector<Command> commands = MakeCLICommands();
-  ASSERT_EQ(commands.size(), 43u);
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(commands[i].name, want[i].first);
-    EXPECT_EQ(FlagSummary(commands[i]), want[i].second) << want[i].first;
-    EXPECT_EQ(commands[i].category, "tq");
-    EXPECT_EQ(commands[i].short_name, "");
-    EXPECT_FALSE(commands[i].description.empty()) << want[i].first;
-    EXPECT_FALSE(commands[i].usage.empty()) << want[i].first;
+  ASSERT_EQ(commands.size(), snapshot.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const Command& c = commands[i];
+    const test::SnapshotCommand& want = snapshot[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(c.name, want.name);
+    EXPECT_EQ(c.description, want.description);
+    EXPECT_EQ(c.usage, want.usage);
+    EXPECT_EQ(c.category, "tq");
+    EXPECT_EQ(c.short_name, "");
+    ASSERT_EQ(c.flags.size(), want.flags.size());
+    for (size_t f = 0; f < c.flags.size(); ++f) {
+      EXPECT_EQ(c.flags[f].name, want.flags[f].name);
+      EXPECT_EQ(KindName(c.flags[f].kind), want.flags[f].kind) << c.flags[f].name;
+      EXPECT_EQ(c.flags[f].usage, want.flags[f].description) << c.flags[f].name;
+    }
   }
 }
 
-TEST(CLICommands, FormattedUsageLines) {
-  std::vector<Command> commands = MakeCLICommands();
-  EXPECT_EQ(Find(commands, "logging-config-get").usage,
-            "cv tq logging-config-get <cluster name or id> --logsource <log source>");
-  EXPECT_EQ(Find(commands, "logging-config-update").usage,
-            "cv tq logging-config-update <cluster name or id> --id <logging config id> "
-            "--logsource <log source> --type <log type> --hostname <log collector hostname> "
-            "--port <log collector port>  or cv tq logging-config-update <cluster name or id> "
-            "--namespace, n <Namespace found in the cluster> --hostname <log collector "
-            "hostname> --port <log collector port> --type <syslog>");
-  EXPECT_EQ(Find(commands, "logging-config-create").usage,
-            "cv tq logging-config-create <cluster name or id> --logsource <log source> --type "
-            "<log type> --hostname <log collector hostname> --port <log collector port> or cv tq "
-            "logging-config-create <cluster name or id> --namespace, n <namespace found in the "
-            "cluster> --type <log type> --hostname <log collector hostname> --port <log "
-            "collector port>");
-  EXPECT_EQ(Find(commands, "logging-config-rm").usage,
-            "cv tq logging-config-rm <cluster name or id> --id <logging configuration id> or cv "
-            "tq logging-config-rm <cluster name or id> --namespace, n <Namespace found in the "
-            "cluster>");
-  EXPECT_EQ(Find(commands, "alb-types").usage, "cv tq alb-types");
-  EXPECT_EQ(Find(commands, "albs").usage, "cv tq albs --cluster <cluster name or id>");
-  EXPECT_EQ(Find(commands, "alb-get").usage, "cv tq alb-get --albID <alb id>");
+// Rules of every row, so that a new command keeps them without a list to edit.
+TEST(CLICommands, EveryCommandHasAUniqueNameAUsageNamingItAndUniqueFlags) {
+  std::set<std::string> names;
+  for (const Command& c : MakeCLICommands()) {
+    EXPECT_TRUE(names.insert(c.name).second) << c.name;
+    EXPECT_FALSE(c.description.empty()) << c.name;
+    EXPECT_NE(c.usage.find("cv tq " + c.name), std::string::npos) << c.usage;
+    std::set<std::string> flags;
+    for (const auto& f : c.flags) {
+      EXPECT_TRUE(flags.insert(f.name).second) << c.name << " --" << f.name;
+      EXPECT_FALSE(f.usage.empty()) << c.name << " --" << f.name;
+    }
+  }
 }
 
 TEST(CLICommands, DescriptionsPassThroughTheTranslationFunction) {
@@ -149,20 +93,17 @@ TEST(CLICommands, DescriptionsPassThroughTheTranslationFunction) {
 
 TEST(GetPluginCommandDefinition, SortsTheCatalogueAndConvertsEveryEntry) {
   std::vector<sdk::plugin::Command> metadata = GetPluginCommandDefinition();
-  ASSERT_EQ(metadata.size(), 43u);
-  const std::vector<std::string> head = {"alb-configure",  "alb-get",       "alb-types",
-                                         "albs",           "api",           "api-key-reset",
-                                         "cluster-config", "cluster-create"};
-  for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(metadata[i].name, head[i]);
-  EXPECT_EQ(metadata[41].name, "worker-update");
-  EXPECT_EQ(metadata[42].name, "workers");
+  const std::vector<test::SnapshotCommand> sorted = test::SnapshotByName();
+  ASSERT_EQ(metadata.size(), sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(metadata[i].name, sorted[i].name);
+  EXPECT_EQ(metadata.front().name, "alb-configure");
+  EXPECT_EQ(metadata.back().name, "workers");
 
   // The metadata is made from a sorted copy: the table keeps its definition order, and the
   // command application takes the same name order from `RowsByName`.
   std::vector<std::string> names = Names(CLICommands());
   EXPECT_EQ(names, Names(MakeCLICommands()));
-  EXPECT_EQ(names.front(), "api");
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 43u);
+  EXPECT_EQ(names.front(), test::CatalogueSnapshot().front().name);
   std::vector<const commands::CommandRow*> by_name = RowsByName();
   ASSERT_EQ(by_name.size(), metadata.size());
   for (size_t i = 0; i < by_name.size(); ++i) EXPECT_EQ(by_name[i]->command.name, metadata[i].name);
