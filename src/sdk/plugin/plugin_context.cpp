@@ -14,6 +14,12 @@ std::string Env(const char* name) {
   return v == nullptr ? "" : v;
 }
 
+Error ConfigurationError(const Error& err) {
+  Error e = MakeError("configuration error: " + err.message);
+  e.kind = ErrorKind::kConfiguration;
+  return e;
+}
+
 MaybeError renewIAMToken(const cc::Reader& config, const std::string& refresh_token,
                          rest::HTTPClient& http, IAMTokens* out) {
   return authentication::RefreshIAMTokens(config.APIEndpoint(), refresh_token, http, out);
@@ -132,12 +138,6 @@ std::shared_ptr<PluginContext> CreatePluginContext(const std::string& plugin_dir
   return std::make_shared<pluginContext>(std::move(core_config), NewPluginConfig(plugin_directory),
                                          plugin_directory, std::move(iam_renewal),
                                          std::move(uaa_renewal));
-}
-
-Error ConfigurationError(const Error& err) {
-  Error e = MakeError("configuration error: " + err.message);
-  e.kind = ErrorKind::kConfiguration;
-  return e;
 }
 
 Expected<std::shared_ptr<PluginContext>> GetPluginContext(const std::string& plugin_name) {

@@ -113,11 +113,8 @@ std::shared_ptr<PluginContext> CreatePluginContext(
 
 /// The context of the plug-in registered as `plugin_name`: its directory `PluginDir`, the
 /// host configuration at its standard locations, both files read here. A file that cannot
-/// be read is the error "configuration error: " and its text (`ConfigurationError`).
+/// be read is the error "configuration error: " and its text, of the kind
+/// `ErrorKind::kConfiguration`, as is a failure to store renewed tokens.
 Expected<std::shared_ptr<PluginContext>> GetPluginContext(const std::string& plugin_name);
-
-/// `err` as a host configuration error: "configuration error: " and its text, of the kind
-/// `ErrorKind::kConfiguration`.
-Error ConfigurationError(const Error& err);
 
 }  // namespace tq::sdk::plugin
