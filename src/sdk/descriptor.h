@@ -14,6 +14,9 @@ inline constexpr int kStandardError = 2;
 /// `errno` value of the write that failed (EIO for one that wrote nothing).
 int WriteAll(int fd, const char* data, std::size_t size);
 
+/// One write of at most `size` bytes: how many were written, or -1 with `errno` set.
+long WriteSome(int fd, const char* data, std::size_t size);
+
 /// Closes `fd`: 0 or the `errno` value.
 int CloseDescriptor(int fd);
 

@@ -6,16 +6,8 @@
 
 namespace tq::sdk {
 
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+long WriteSome(int fd, const char* data, std::size_t size) {
+  return static_cast<long>(::write(fd, data, size));
 }
 
 int CloseDescriptor(int fd) {

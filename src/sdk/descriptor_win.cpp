@@ -9,17 +9,8 @@
 
 namespace tq::sdk {
 
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    int n = _write(fd, data, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+long WriteSome(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, size > INT_MAX ? INT_MAX : static_cast<unsigned>(size));
 }
 
 int CloseDescriptor(int fd) {

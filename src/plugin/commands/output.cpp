@@ -9,6 +9,11 @@
 
 namespace tq::plugin::commands {
 
+std::string ShownVersion(const std::string& version, const std::string& latest) {
+  if (latest.empty()) return version;
+  return Sprintf("%s* (%s latest)", {version, sdk::terminal::AdvisoryColor(latest)});
+}
+
 void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines) {
   for (const DetailLine& line : lines) {
     ui.Say("%s%s%s", {sdk::terminal::EntityNameColor(line.label), line.separator,

@@ -25,6 +25,10 @@ struct DetailLine {
 /// Says every line of `lines`.
 void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines);
 
+/// A version as the details show it: `version`, or with a newer `latest` "<version>* (<latest>
+/// latest)", the latest in the advisory colour.
+std::string ShownVersion(const std::string& version, const std::string& latest);
+
 /// Writes `value` as JSON indented by four spaces to the UI's writer, with no line end
 /// after it.
 void WriteJSON(const Json& value, sdk::terminal::UI& ui);

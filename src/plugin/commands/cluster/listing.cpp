@@ -96,12 +96,9 @@ void ClusterGet(Invocation& in) {
   if (DoneWithJSON(in, fetched.takeError(), [&] { return model::ToJSON(*fetched); })) return;
   const model::Cluster& cluster = *fetched;
 
-  bool outdated = IsOutdated(cluster);
-  std::string version = cluster.master_version;
-  if (outdated) {
-    version =
-        Sprintf("%s* (%s latest)", {cluster.master_version, AdvisoryColor(cluster.target_version)});
-  }
+  const bool outdated = IsOutdated(cluster);
+  const std::string version =
+      ShownVersion(cluster.master_version, outdated ? cluster.target_version : "");
 
   ui.Ok();
   ui.Say("");

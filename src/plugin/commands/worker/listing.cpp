@@ -105,11 +105,8 @@ void WorkerGet(Invocation& in) {
   if (DoneWithJSON(in, fetched.takeError(), [&] { return model::ToJSON(*fetched); })) return;
   const model::Worker& w = *fetched;
 
-  bool outdated = IsOutdated(w);
-  std::string version = w.worker_version;
-  if (outdated) {
-    version = Sprintf("%s* (%s latest)", {w.worker_version, AdvisoryColor(w.target_version)});
-  }
+  const bool outdated = IsOutdated(w);
+  const std::string version = ShownVersion(w.worker_version, outdated ? w.target_version : "");
 
   ui.Ok();
   SayDetails(ui, {
