@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sdk/encoding/json.h"
+#include "tests/support/catalogue_snapshot.h"
 #include "tests/support/emulator_process.h"
 #include "tests/support/man_page.h"
 #include "tests/support/process.h"
@@ -47,7 +48,7 @@ TEST(ManualPage, HoldsEveryCommandOfTheTableWithItsUsageDescriptionAndFlags) {
                                       {{"CORVEL_HOME", home.path()}, {"LC_ALL", "en_US.UTF-8"}});
   ASSERT_EQ(metadata.exit_status, 0) << metadata.err;
   const Json commands = Json::parse(metadata.out).at("Commands");
-  ASSERT_EQ(commands.size(), 43u);
+  ASSERT_EQ(commands.size(), CatalogueSnapshot().size());
 
   // Lines long enough that none is broken.
   ProcessResult page = Render(1000);

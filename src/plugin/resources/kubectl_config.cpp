@@ -17,6 +17,7 @@
 #include "sdk/configuration/config_helpers/config_helpers.h"
 #include "sdk/configuration/file_util.h"
 #include "sdk/encoding/sprintf.h"
+#include "sdk/strings.h"
 
 namespace tq::plugin::resources {
 namespace {
@@ -171,8 +172,7 @@ std::string ReadRoot(const std::string& text, const std::string& file, YAML::Nod
 // date, a merge key) when written without quotes. A few more are quoted than need it.
 bool ReadsAsOtherThanText(const std::string& text) {
   if (text.empty()) return true;
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = sdk::ToLower(text);
   for (const char* word :
        {"y", "yes", "n", "no", "true", "false", "on", "off", "null", "~", "<<", "="}) {
     if (lower == word) return true;
