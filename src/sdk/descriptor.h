@@ -1,5 +1,5 @@
-// File descriptors as the portable code uses them: the standard streams' numbers, whole
-// writes, closing, and removing a file by name.
+// File descriptors as the portable code uses them: the standard streams' numbers, reads,
+// whole writes, closing, and removing a file by name.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,10 @@ int WriteAll(int fd, const char* data, std::size_t size);
 
 /// One write of at most `size` bytes: how many were written, or -1 with `errno` set.
 long WriteSome(int fd, const char* data, std::size_t size);
+
+/// One read of at most `size` bytes: how many were read (0 at the end), or -1 with `errno`
+/// set.
+long ReadSome(int fd, char* data, std::size_t size);
 
 /// Closes `fd`: 0 or the `errno` value.
 int CloseDescriptor(int fd);

@@ -10,6 +10,10 @@ long WriteSome(int fd, const char* data, std::size_t size) {
   return static_cast<long>(::write(fd, data, size));
 }
 
+long ReadSome(int fd, char* data, std::size_t size) {
+  return static_cast<long>(::read(fd, data, size));
+}
+
 int CloseDescriptor(int fd) {
   return ::close(fd) == 0 ? 0 : errno;
 }

@@ -13,6 +13,10 @@ long WriteSome(int fd, const char* data, std::size_t size) {
   return _write(fd, data, size > INT_MAX ? INT_MAX : static_cast<unsigned>(size));
 }
 
+long ReadSome(int fd, char* data, std::size_t size) {
+  return _read(fd, data, size > INT_MAX ? INT_MAX : static_cast<unsigned>(size));
+}
+
 int CloseDescriptor(int fd) {
   return _close(fd) == 0 ? 0 : errno;
 }

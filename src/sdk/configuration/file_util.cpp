@@ -1,12 +1,12 @@
 #include "sdk/configuration/file_util.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "sdk/descriptor.h"
 
 namespace tq::sdk::configuration {
 
@@ -77,21 +77,21 @@ MaybeError ReadAndClose(int fd, const std::string& path, size_t max_bytes,
   std::string data;
   char buf[8192];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    long n = ReadSome(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
-      close(fd);
+      (void)CloseDescriptor(fd);  // the read error is the one to report
       return PathError("read", path, e);
     }
     if (n == 0) break;
     if (max_bytes != 0 && data.size() + static_cast<size_t>(n) > max_bytes) {
-      close(fd);
+      (void)CloseDescriptor(fd);  // a file read only is closed without loss
       return MakeError(too_large);
     }
     data.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
+  (void)CloseDescriptor(fd);  // a file read only is closed without loss
   *out = std::move(data);
   return std::nullopt;
 }
@@ -101,7 +101,7 @@ MaybeError ReadRegularAndClose(int fd, const std::string& path, unsigned long lo
   const std::string too_large =
       ShownPath(path) + " is larger than " + std::to_string(max_bytes / 1024) + " KiB";
   if (size > max_bytes) {
-    close(fd);
+    (void)CloseDescriptor(fd);  // a file read only is closed without loss
     return MakeError(too_large);
   }
   return ReadAndClose(fd, path, max_bytes, too_large, out);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "sdk/outcome.h"
 #include "sdk/terminal/interrupts.h"
 
 namespace tq::sdk::terminal {
@@ -36,7 +37,7 @@ void OnInterrupt(int) {
       p += n;
       left -= static_cast<size_t>(n);
     }
-    _exit(2);
+    _exit(ExitStatus(Outcome::kInterrupted));
   }
   if (wake[1] >= 0) (void)!write(wake[1], "x", 1);
   errno = saved;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sdk/outcome.h"
 #include "sdk/terminal/interrupts.h"
 #include "sdk/terminal/standard_output.h"
 
@@ -22,7 +23,7 @@ BOOL WINAPI OnControl(DWORD event) {
   // Closing the console ends the process once this returns, so there is no waiting then.
   if (end_at_interrupt != 0 || (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)) {
     (void)WriteStandardOutput(last_words.data(), last_words.size());
-    _exit(2);
+    _exit(ExitStatus(Outcome::kInterrupted));
   }
   if (wake != nullptr) SetEvent(wake);
   return TRUE;
