@@ -25,6 +25,12 @@ void FailWithUsage(const sdk::cli::Context& c, sdk::terminal::UI& ui) {
 
 void FailWithError(const Error& error, sdk::terminal::UI& ui) {
   sdk::trace::Log({"Failing with error: " + error.message});
+  // A host file that cannot be written (renewed tokens, say) ends the command with its text
+  // alone, as the host CLI's own configuration errors read.
+  if (error.kind == ErrorKind::kConfiguration) {
+    ui.Say("%s", {error.message});
+    FailAsSaid();
+  }
   ui.Say("%s", {sdk::terminal::FailureColor("FAILED")});
   if (error.record) {
     FailWithErrorResponse(*error.record, ui);

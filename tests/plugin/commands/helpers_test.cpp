@@ -96,6 +96,23 @@ TEST_F(Helpers, FailWithErrorPrintsPlainTextAndServiceRecords) {
   }
 }
 
+// Renewed tokens that cannot be stored end the command with the text alone, status 1.
+TEST_F(Helpers, FailWithErrorPrintsAConfigurationErrorAlone) {
+  Error error = MakeError("configuration error: disk full");
+  error.kind = ErrorKind::kConfiguration;
+  std::istringstream in;
+  std::ostringstream out;
+  std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out);
+  try {
+    FailWithError(error, *ui);
+    ADD_FAILURE() << "the command went on";
+  } catch (const sdk::plugin::CommandStop& stop) {
+    EXPECT_EQ(stop.outcome, Outcome::kCommandFailed);
+    EXPECT_FALSE(stop.blank_line);
+  }
+  EXPECT_EQ(out.str(), "configuration error: disk full\n");
+}
+
 TEST_F(Helpers, FailWithUsagePrintsTheCommandHelp) {
   bool stopped = false;
   sdk::cli::Context c = MakeContext({});
