@@ -5,7 +5,7 @@
 #                          TQ_HOST_TOOLS_DIR=<dir> uses ones built elsewhere instead)
 #   build-windows/deb-src  Debian's source packages of yaml-cpp and libzip
 #   build-windows/deps     yaml-cpp, libzip and GoogleTest built static for MinGW, with links
-#                          to the system's header-only nlohmann-json and rapidjson
+#                          to the system's header-only nlohmann-json
 # A second run skips what is built already. TQ_WINDOWS_BUILD_DIR=<dir> builds tessaro in
 # <dir> instead (the release does), with the same dependencies. Arguments before "--" go to the configure step of
 # tessaro, those after it name the targets (tessaro by default). TQ_BUILD_TESTS=ON in the
@@ -84,17 +84,14 @@ build_dependency() { # NAME SOURCE_DIR MARKER_FILE CMAKE_ARGS...: static, instal
   fi
 }
 
-# The header-only libraries are the system's: their headers and package files are linked
+# The header-only library is the system's: its headers and package files are linked
 # into the prefix, where the toolchain looks, so no other host header reaches MinGW.
 mkdir -p "$deps/include" "$deps/lib/pkgconfig" "$deps/share/cmake"
 ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
-ln -sfn /usr/include/rapidjson "$deps/include/rapidjson"
 if [ ! -e "$deps/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
   # Copied, not linked: the package finds its headers relative to where it lies.
   cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 fi
-sed "s|^prefix=.*|prefix=$deps|;s|^includedir=.*|includedir=$deps/include|" \
-  /usr/share/pkgconfig/RapidJSON.pc >"$deps/lib/pkgconfig/RapidJSON.pc"
 
 fetch_source yaml-cpp
 build_dependency yaml-cpp "$(compgen -G "$out/deb-src/yaml-cpp-*/CMakeLists.txt" | head -1 | xargs dirname)" \

@@ -3,7 +3,7 @@
 # those named as arguments.
 set -euo pipefail
 packages=(g++ cmake make ninja-build pkg-config libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev
-  libzip-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev curl
+  libzip-dev zlib1g-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev curl
   groff-base bsdutils "$@")
 # The tests run the real kubectl; one installed from elsewhere (a cloud SDK, say) will do.
 command -v kubectl >/dev/null 2>&1 || packages+=(kubernetes-client)

@@ -178,12 +178,24 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       {R"([{"x":1.7976931348623159e308}])", false},
       {R"([{"number":1e-400}])", false},
       {R"([{"text":"\x"}])", false},
-      // Control bytes 0x1A to 0x1F, raw (past the reader's 16-byte scan too) or escaped: the
-      // quick decoder declines them all, the ordinary one refuses the raw ones.
+      // Control bytes raw, in the first bytes of a text and past the first eight, are
+      // refused by both; escaped, both read them.
       {"[{\"text\":\"a\x1f\"}]", false},
       {"[{\"u\":\"" + std::string(40, 'a') + "\x1b\"}]", false},
       {"[{\"\x1a\":1}]", false},
-      {R"([{"text":"\u001b"}])", false},
+      {R"([{"text":"\u001b","tags":["\u0000\u001f"]}])", true},
+      // Broken grammar: numbers, words, separators, an unended text.
+      {R"([{"number":-}])", false},
+      {R"([{"number":1.}])", false},
+      {R"([{"number":1e+}])", false},
+      {R"([{"flag":tru}])", false},
+      {R"([{"flag":truex}])", false},
+      {R"([{"text":"a"},])", false},
+      {R"([{"text":"a",}])", false},
+      {R"([{"text" "a"}])", false},
+      {"[{\"text\":\"abcdefghijk", false},
+      {"null x", false},
+      {" [ ] ", true},
       // Depth around the ordinary decoder's limit.
       {"[{\"u\":" + std::string(509, '[') + std::string(509, ']') + "}]", true},
       {"[{\"u\":" + std::string(510, '[') + std::string(510, ']') + "}]", false},
@@ -196,6 +208,47 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       EXPECT_EQ(quick, ordinary) << c.text.substr(0, 200);
     } else {
       EXPECT_EQ(quick, "declined") << c.text.substr(0, 200) << "\nordinary: " << ordinary;
+    }
+  }
+}
+
+// Texts are looked at eight bytes at a time: whatever stands at any place of a text, in its
+// key or value, is read as the ordinary decoder reads it, or declined where it refuses.
+TEST(FastDecode, TextsWithAnythingAtAnyPlace) {
+  struct Piece {
+    std::string bytes;
+    bool taken;
+  } pieces[] = {
+      {"\\\"", true},
+      {"\\u00e9", true},
+      {"\\ud83d\\ude00", true},
+      {"\\n\\\\", true},
+      {"\xc3\xa9", true},
+      {"\xe2\x82\xac", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\x7f", true},
+      {"\xc3", false},
+      {"\xe2\x82", false},
+      {"\x80", false},
+      {"\xc0\xaf", false},
+      {"\xf4\x90\x80\x80", false},
+      {"\x01", false},
+      {"\\q", false},
+      {"\\u12g", false},
+      {"\\ud83d\\u0041", false},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t at = 0; at < 18; ++at) {
+      const std::string text = std::string(at, 'a') + piece.bytes + std::string(at % 5, 'b');
+      for (const std::string& doc : {R"([{"text":")" + text + R"("}])",
+                                     R"([{")" + text + R"(":1,"tags":[")" + text + R"("]}])"}) {
+        SCOPED_TRACE(doc);
+        std::string ordinary = Ordinary(doc);
+        EXPECT_EQ(Quick(doc), piece.taken ? ordinary : "declined") << ordinary;
+        if (!piece.taken) {
+          EXPECT_EQ(ordinary.rfind("error", 0), 0u);
+        }
+      }
     }
   }
 }

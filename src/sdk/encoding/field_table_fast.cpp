@@ -1,11 +1,11 @@
 #include "sdk/encoding/field_table_fast.h"
 
-// Strings are scanned 16 bytes at a time, which cuts the reading of a listing by about 40%.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
-#include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,78 +44,85 @@ struct Level {
   std::size_t embedded_from = 0;      // kRecord: its embedded fields taken, in `embedded`
 };
 
-// rapidjson's 16-byte scan of a string lets the bytes 0x1A to 0x1F through unescaped,
-// which JSON and the ordinary decoder refuse. A text holding one is declined, even when it
-// came from an escape such as "\u001b": rare, and the ordinary decoder then reads it.
-bool LateControl(unsigned char c) {
-  return c >= 0x1A && c < 0x20;
+// The length of the well-formed UTF-8 sequence of two to four bytes at `s`, as the ordinary
+// decoder requires it (no overlong forms, no surrogates, nothing above U+10FFFF); 0 when
+// there is none.
+std::size_t SequenceLength(const unsigned char* s, const unsigned char* end) {
+  const unsigned char c = s[0];
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - s) < length || s[1] < low || s[1] > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (s[k] < 0x80 || s[k] > 0xBF) return 0;
+  }
+  return length;
 }
 
-// Whether `text` is all ASCII without those bytes, a word at a time: nearly every text of an
-// answer is. For ASCII bytes, adding 0x66 sets the top bit from 0x1A up and adding 0x60 from
-// 0x20 up, with no carry into the next byte.
-bool PlainText(std::string_view text) {
+// The first byte from `p` on that is a quote, a backslash, below 0x20 or above 0x7F, as far
+// as whole blocks of 16 or 8 bytes reach; the last few bytes are left to be looked at one
+// by one. Nearly every text of an answer is short plain ASCII, over in one block.
+const char* SkipPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i marks =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, slash)),
+                     _mm_cmpeq_epi8(_mm_max_epu8(s, control), control));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
+    if (found != 0) return p + std::countr_zero(found);
+    p += 16;
+  }
+#endif
+  static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kTops = 0x80 * kOnes;
-  const char* s = text.data();
-  const std::size_t n = text.size();
-  std::uint64_t high = 0;
-  std::uint64_t late = 0;
-  std::uint64_t word = 0;
-  auto add = [&] {
-    high |= word;
-    late |= (word + 0x66 * kOnes) & ~(word + 0x60 * kOnes);
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, s + i, 8);
-      add();
-    }
-    std::memcpy(&word, s + n - 8, 8);
-  } else {
-    std::memcpy(&word, s, n);
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // The lowest byte marked is always a true find.
+    const std::uint64_t quote = word ^ (0x22 * kOnes);
+    const std::uint64_t slash = word ^ (0x5C * kOnes);
+    const std::uint64_t marks = (((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                                 ((word - 0x20 * kOnes) & ~word) | word) &
+                                kTops;
+    if (marks != 0) return p + std::countr_zero(marks) / 8;
+    p += 8;
   }
-  add();
-  return ((high | late) & kTops) == 0;
+  return p;
 }
 
-// Well-formed UTF-8 as the ordinary decoder requires it: no overlong forms, no surrogates
-// (which is also how a lone "\udc00" escape shows after unescaping), nothing above U+10FFFF;
-// and none of the control bytes above.
-bool TakenText(std::string_view text) {
-  if (PlainText(text)) return true;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      if (LateControl(c)) return false;
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length || s[i + 1] < low || s[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-    }
-    i += length;
+void AppendUTF8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   }
-  return true;
 }
 
 // A number's text as the ordinary decoder reads it: an integer is exact unless it leaves
@@ -162,13 +169,16 @@ const Field* FindQuickField(const FieldTable& table, void* record, std::string_v
   return nullptr;
 }
 
-// The reader's events, each returning false to decline. rapidjson calls them in the order of
-// the text, so each value goes where the innermost open array or object says.
-struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> {
+// The reader's events, each returning false to decline. They come in the order of the text,
+// so each value goes where the innermost open array or object says.
+struct ListReader {
   const FieldTable* table;
   void* list;
   const RecordListAccess* access;
   std::size_t text_size;
+  const char* text_end;
+  const char* const* cursor;       // where the text is being read
+  const char* first_at = nullptr;  // where the list's first item began
   std::vector<Level> levels;
   std::vector<const Field*> embedded;  // embedded fields taken, for the open records
   const Field* field = nullptr;        // in a record: the field of the key just read
@@ -196,10 +206,19 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
       return level.field->list_item(level.place, level.count++);
     }
     if (level.count == level.capacity) {
-      // A record of a listing takes some hundreds of bytes of text, so room for one per 256
-      // bytes is seldom outgrown (which would move them all); room not used is never
-      // touched, so it costs no memory.
-      level.capacity = level.capacity == 0 ? text_size / 256 + 16 : 2 * level.capacity;
+      // Records of a listing take about the same length of text each: after the first, room
+      // is made for as many as the rest of the text would hold and an eighth more, at most
+      // one per 256 bytes, so that it is seldom outgrown (which would move them all).
+      const std::size_t left = static_cast<std::size_t>(text_end - *cursor);
+      if (level.count == 0) {
+        first_at = *cursor;
+        level.capacity = 1;
+      } else if (level.count == 1) {
+        const std::size_t each = std::max<std::size_t>(*cursor - first_at, 1);
+        level.capacity = 1 + std::min(left / each + left / each / 8, text_size / 256) + 16;
+      } else {
+        level.capacity *= 2;
+      }
       AdviseHugePages(access->reserve(list, level.capacity), level.capacity * access->item_size);
     }
     access->resize(list, level.count + 1);
@@ -218,7 +237,7 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
     // found is tried first.
     std::size_t at = count;
     if (level.next < count && fields[level.next].kind != FieldKind::kEmbedded &&
-        key == fields[level.next].key) {
+        (key.data() == fields[level.next].key.data() || key == fields[level.next].key)) {
       at = level.next;
     } else {
       for (std::size_t i = 0; i < count; ++i) {
@@ -251,14 +270,18 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
     return true;
   }
 
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    std::string_view key(text, length);
+  // The key of the field after the last one found, which answers mostly give next.
+  std::string_view ExpectedKey() const {
+    const Level& level = levels.back();
+    if (level.into != Into::kRecord) return {};
+    const auto& fields = level.table->fields;
+    if (level.next >= fields.size() || fields[level.next].kind == FieldKind::kEmbedded) return {};
+    return fields[level.next].key;
+  }
+
+  bool Key(std::string_view key) {
     Level& level = levels.back();
-    if (level.into == Into::kRecord) {
-      if (!TakeKey(level, key)) return false;
-      if (member != nullptr) return true;  // a field's key, which is well-formed
-    }
-    if (!TakenText(key)) return false;
+    if (level.into == Into::kRecord) return TakeKey(level, key);
     if (level.into == Into::kTextListMap) {
       entry = &(*static_cast<QuickTextListMap*>(level.place))[std::string(key)];
     }
@@ -330,19 +353,18 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
     return true;
   }
 
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+  bool Number(std::string_view text) {
     if (!Count()) return false;
     std::int64_t integer = 0;
     double real = 0;
-    NumberForm form = ReadNumber(std::string_view(text, length), &integer, &real);
+    NumberForm form = ReadNumber(text, &integer, &real);
     void* to = nullptr;
     if (form == NumberForm::kRefused || !ScalarPlace(FieldKind::kInt, &to)) return false;
     return to == nullptr || TakeQuickInt(form, integer, real, static_cast<int*>(to));
   }
 
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    std::string_view value(text, length);
-    if (!Count() || !TakenText(value) || levels.empty()) return false;
+  bool String(std::string_view value) {
+    if (!Count() || levels.empty()) return false;
     const Level& level = levels.back();
     switch (level.into) {
       case Into::kRecord: {
@@ -431,39 +453,262 @@ struct ListReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListReader> 
     member = nullptr;  // a record's next value always follows a key
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return End(); }
-  bool EndArray(rapidjson::SizeType) { return End(); }
+};
 
-  // Values rapidjson reports this way only without kParseNumbersAsStringsFlag.
-  bool Default() { return false; }
+// Reads the text's first value and sends its events to the reader; false when either
+// declines. Only JSON is read: anything the ordinary decoder might read differently (raw
+// control bytes, text that is not UTF-8, a lone surrogate, a number out of range) declines.
+struct TextReader {
+  const char* p;
+  const char* end;
+  ListReader* reader;
+  std::string scratch;  // a text with escapes, unescaped
+
+  void SkipSpace() {
+    while (p != end && static_cast<unsigned char>(*p) <= ' ' &&
+           (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+      ++p;
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() ||
+        std::memcmp(p, word.data(), word.size()) != 0) {
+      return false;
+    }
+    p += word.size();
+    return true;
+  }
+
+  bool Hex4(std::uint32_t* code) {
+    if (end - p < 4) return false;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *p++;
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        value |= c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        value |= c - 'A' + 10;
+      } else {
+        return false;
+      }
+    }
+    *code = value;
+    return true;
+  }
+
+  // The escape after a backslash, appended to `scratch`.
+  bool Unescape() {
+    if (p == end) return false;
+    const char c = *p++;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        scratch += c;
+        return true;
+      case 'b':
+        scratch += '\b';
+        return true;
+      case 'f':
+        scratch += '\f';
+        return true;
+      case 'n':
+        scratch += '\n';
+        return true;
+      case 'r':
+        scratch += '\r';
+        return true;
+      case 't':
+        scratch += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    std::uint32_t code = 0;
+    if (!Hex4(&code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      std::uint32_t low = 0;
+      if (!Literal("\\u") || !Hex4(&low) || low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUTF8(scratch, code);
+    return true;
+  }
+
+  // A text after its opening quote, as a view of the answer or, when it holds escapes, of
+  // `scratch`.
+  bool Text(std::string_view* out) {
+    const char* run = p;  // the bytes not yet in `scratch`
+    bool escaped = false;
+    for (;;) {
+      p = SkipPlain(p, end);
+      if (p == end) return false;
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        if (escaped) {
+          scratch.append(run, p);
+          *out = scratch;
+        } else {
+          *out = std::string_view(run, p - run);
+        }
+        ++p;
+        return true;
+      }
+      if (c == '\\') {
+        if (!escaped) scratch.clear();
+        escaped = true;
+        scratch.append(run, p);
+        ++p;
+        if (!Unescape()) return false;
+        run = p;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c < 0x80) {
+        ++p;
+      } else {
+        const std::size_t length = SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                  reinterpret_cast<const unsigned char*>(end));
+        if (length == 0) return false;
+        p += length;
+      }
+    }
+  }
+
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+  // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool Number() {
+    const char* start = p;
+    if (p != end && *p == '-') ++p;
+    if (p == end || !Digit(*p)) return false;
+    if (*p++ != '0') {
+      while (p != end && Digit(*p)) ++p;
+    }
+    if (p != end && *p == '.') {
+      ++p;
+      if (p == end || !Digit(*p)) return false;
+      while (p != end && Digit(*p)) ++p;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p != end && (*p == '+' || *p == '-')) ++p;
+      if (p == end || !Digit(*p)) return false;
+      while (p != end && Digit(*p)) ++p;
+    }
+    return reader->Number(std::string_view(start, p - start));
+  }
+
+  // After an item or member: true for a comma, false at `close`; `*ok` false for anything
+  // else.
+  bool More(char close, bool* ok) {
+    SkipSpace();
+    if (p != end && *p == ',') {
+      ++p;
+      return true;
+    }
+    *ok = p != end && *p == close;
+    if (*ok) ++p;
+    return false;
+  }
+
+  bool Object() {
+    if (!reader->StartObject()) return false;
+    SkipSpace();
+    if (p != end && *p == '}') {
+      ++p;
+      return reader->End();
+    }
+    bool ok = true;
+    do {
+      SkipSpace();
+      if (p == end || *p != '"') return false;
+      ++p;
+      // The key a record most likely has next is looked for as it stands: the tables' keys
+      // are plain ASCII without quotes or backslashes, so no other text reads the same.
+      std::string_view key = reader->ExpectedKey();
+      if (!key.empty() && static_cast<std::size_t>(end - p) > key.size() &&
+          std::memcmp(p, key.data(), key.size()) == 0 && p[key.size()] == '"') {
+        p += key.size() + 1;
+      } else if (!Text(&key)) {
+        return false;
+      }
+      if (!reader->Key(key)) return false;
+      SkipSpace();
+      if (p == end || *p != ':') return false;
+      ++p;
+      if (!Value()) return false;
+    } while (More('}', &ok));
+    return ok && reader->End();
+  }
+
+  bool Array() {
+    if (!reader->StartArray()) return false;
+    SkipSpace();
+    if (p != end && *p == ']') {
+      ++p;
+      return reader->End();
+    }
+    bool ok = true;
+    do {
+      if (!Value()) return false;
+    } while (More(']', &ok));
+    return ok && reader->End();
+  }
+
+  // The reader bounds the depth, and so this recursion.
+  bool Value() {
+    SkipSpace();
+    if (p == end) return false;
+    switch (*p) {
+      case '{':
+        ++p;
+        return Object();
+      case '[':
+        ++p;
+        return Array();
+      case '"': {
+        ++p;
+        std::string_view text;
+        return Text(&text) && reader->String(text);
+      }
+      case 't':
+        return Literal("true") && reader->Bool(true);
+      case 'f':
+        return Literal("false") && reader->Bool(false);
+      case 'n':
+        return Literal("null") && reader->Null();
+      default:
+        return Number();
+    }
+  }
 };
 
 }  // namespace
 
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
                     const RecordListAccess& access) {
-  // The reader decodes strings in place, so it reads a copy: after a refusal the ordinary
-  // decoder needs the text as it came. The zeros after it end the reader's input and keep
-  // its 16-byte reads inside the copy.
-  constexpr std::size_t kPadding = 16;
-  std::string copy;
-  copy.reserve(text->size() + kPadding);
-  AdviseHugePages(copy.data(), text->size());
-  copy.append(*text).append(kPadding, '\0');
-
   access.resize(list, 0);
   ListReader reader;
   reader.table = &table;
   reader.list = list;
   reader.access = &access;
   reader.text_size = text->size();
+  reader.text_end = text->data() + text->size();
   reader.levels.reserve(16);
-  rapidjson::InsituStringStream input(copy.data());
-  rapidjson::Reader parser;
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-  // A NUL ends the reader's input early; what it took before that is a first value, and the
-  // ordinary decoder reads no further than the first value either.
-  return !parser.Parse<kFlags>(input, reader).IsError();
+  TextReader input{text->data(), text->data() + text->size(), &reader, {}};
+  reader.cursor = &input.p;
+  if (!input.Value()) return false;
+  // The ordinary decoder reads no further than the first value, and looks at nothing after
+  // a list; after a list, a NUL ends the text as well. A null must stand alone.
+  const bool list_read = reader.levels.empty() && input.p[-1] == ']';
+  input.SkipSpace();
+  return input.p == input.end || (list_read && *input.p == '\0');
 }
 
 }  // namespace tq

@@ -15,7 +15,7 @@ namespace tq {
 
 /// Decodes `*text`, a list of the records `table` describes, into `*out`; null gives an
 /// empty list. False when it declines, after which `*out` holds partial data. `*text` is
-/// left as it is (the decoder reads a copy).
+/// read where it lies and left as it is.
 template <typename Record>
 bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out);
 
