@@ -90,8 +90,8 @@ void Seed(Call& call) {
   }
   int count = body.value("clusters", 0);
   int workers = body.value("workers", 1);
-  if (count < 0 || count > 100000 || workers < 0 || workers > 100) {
-    SendError(call, 400, kCodeInvalid, "\"clusters\" must be 0 to 100000, \"workers\" 0 to 100.");
+  if (count < 0 || count > 100000 || workers < 0 || workers > 10000) {
+    SendError(call, 400, kCodeInvalid, "\"clusters\" must be 0 to 100000, \"workers\" 0 to 10000.");
     return;
   }
   int added = SeedClusters(&call.state, region, count, workers,

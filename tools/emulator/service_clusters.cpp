@@ -82,15 +82,19 @@ model::ALBConfig MakeALB(const ClusterEntry& cluster, const char* type, bool ena
   return alb;
 }
 
-void GetAllClusters(Call& call) {
-  // The shared buffer is written out after the lock is released; it never changes.
-  std::shared_ptr<const std::string> listing = ClusterListing(&call.state, call.region);
+// A cached listing: the shared buffer is written out after the lock is released; it never
+// changes.
+void SendShared(Call& call, std::shared_ptr<const std::string> listing) {
   call.response.status = 200;
   call.response.set_content_provider(
       listing->size(), "application/json",
       [listing](size_t offset, size_t length, httplib::DataSink& sink) {
         return sink.write(listing->data() + offset, std::min(length, listing->size() - offset));
       });
+}
+
+void GetAllClusters(Call& call) {
+  SendShared(call, ClusterListing(&call.state, call.region));
 }
 
 void GetCluster(Call& call) {
@@ -297,9 +301,14 @@ void GetKubeVersions(Call& call) {
 void GetClusterWorkers(Call& call) {
   ClusterEntry* cluster = RequireCluster(call, call.params[0]);
   if (cluster == nullptr) return;
-  Json list = Json::array();
-  for (const WorkerEntry& w : cluster->workers) list.push_back(model::ToJSON(w.record));
-  SendJSON(call, 200, list);
+  // A large cluster's listing is encoded once per change of state, as the clusters' is.
+  if (!cluster->workers_json || cluster->workers_version != call.state.version) {
+    Json list = Json::array();
+    for (const WorkerEntry& w : cluster->workers) list.push_back(model::ToJSON(w.record));
+    cluster->workers_json = std::make_shared<const std::string>(EncodeJSON(list));
+    cluster->workers_version = call.state.version;
+  }
+  SendShared(call, cluster->workers_json);
 }
 
 void GetWorker(Call& call) {

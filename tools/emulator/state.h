@@ -71,6 +71,8 @@ struct ClusterEntry {
   /// The service's status text of the cluster, sent as "status" when not empty (the
   /// record has no such member).
   std::string status;
+  std::shared_ptr<const std::string> workers_json;  ///< cached listing of the workers ...
+  uint64_t workers_version = 0;                     ///< ... valid for this state version
 };
 
 /// A change that is told to go wrong: the next pending change of the cluster, or of the
