@@ -13,34 +13,36 @@ constexpr Field kAddonMembers[] = {
     {"enabled", At<&Addon::enabled>},
 };
 
+template <typename Text>
 constexpr Field kClusterMembers[] = {
-    {"id", At<&Cluster::id>},
-    {"name", At<&Cluster::name>},
-    {"region", At<&Cluster::region>},
-    {"dataCenter", At<&Cluster::data_center>},
-    {"location", At<&Cluster::location>},
-    {"serverURL", At<&Cluster::server_url>},
-    {"state", At<&Cluster::state>},
-    {"createdDate", At<&Cluster::created_date>},
-    {"modifiedDate", At<&Cluster::modified_date>},
-    {"workerCount", At<&Cluster::worker_count>},
-    {"isPaid", At<&Cluster::is_paid>},
-    {"masterKubeVersion", At<&Cluster::master_version>},
-    {"targetVersion", At<&Cluster::target_version>},
-    {"ingressHostname", At<&Cluster::ingress_hostname>},
-    {"ingressSecretName", At<&Cluster::ingress_secret_name>},
-    {"logOrg", At<&Cluster::org_id>},
-    {"logOrgName", At<&Cluster::org_name>},
-    {"logSpace", At<&Cluster::space_id>},
-    {"logSpaceName", At<&Cluster::space_name>},
-    {"addons", At<&Cluster::addons>, kAddonFields},
-    {"vlans", At<&Cluster::vlans>, kVlanConfigFieldFields},
+    {"id", At<&BasicCluster<Text>::id>},
+    {"name", At<&BasicCluster<Text>::name>},
+    {"region", At<&BasicCluster<Text>::region>},
+    {"dataCenter", At<&BasicCluster<Text>::data_center>},
+    {"location", At<&BasicCluster<Text>::location>},
+    {"serverURL", At<&BasicCluster<Text>::server_url>},
+    {"state", At<&BasicCluster<Text>::state>},
+    {"createdDate", At<&BasicCluster<Text>::created_date>},
+    {"modifiedDate", At<&BasicCluster<Text>::modified_date>},
+    {"workerCount", At<&BasicCluster<Text>::worker_count>},
+    {"isPaid", At<&BasicCluster<Text>::is_paid>},
+    {"masterKubeVersion", At<&BasicCluster<Text>::master_version>},
+    {"targetVersion", At<&BasicCluster<Text>::target_version>},
+    {"ingressHostname", At<&BasicCluster<Text>::ingress_hostname>},
+    {"ingressSecretName", At<&BasicCluster<Text>::ingress_secret_name>},
+    {"logOrg", At<&BasicCluster<Text>::org_id>},
+    {"logOrgName", At<&BasicCluster<Text>::org_name>},
+    {"logSpace", At<&BasicCluster<Text>::space_id>},
+    {"logSpaceName", At<&BasicCluster<Text>::space_name>},
+    {"addons", At<&BasicCluster<Text>::addons>, kAddonFields},
+    {"vlans", At<&BasicCluster<Text>::vlans>, kVlanConfigFieldFields},
 };
 
 }  // namespace
 
 constexpr FieldTable kAddonFields{"Addon", kAddonMembers};
-constexpr FieldTable kClusterFields{"Cluster", kClusterMembers};
+constexpr FieldTable kClusterFields{"Cluster", kClusterMembers<std::string>};
+constexpr FieldTable kClusterViewFields{"Cluster", kClusterMembers<std::string_view>};
 
 Json ToJSON(const Addon& addon) {
   return EncodeFields(kAddonFields, &addon);
@@ -51,6 +53,14 @@ Json ToJSON(const Cluster& cluster) {
 }
 
 Json ToJSON(const Clusters& clusters) {
+  return EncodeList(clusters);
+}
+
+Json ToJSON(const ClusterView& cluster) {
+  return EncodeFields(kClusterViewFields, &cluster);
+}
+
+Json ToJSON(const std::vector<ClusterView>& clusters) {
   return EncodeList(clusters);
 }
 
@@ -65,6 +75,15 @@ MaybeError FromJSON(const Json& json, Cluster* out) {
 }
 
 MaybeError FromJSON(const Json& json, Clusters* out) {
+  return DecodeList(json, "list of Cluster", out);
+}
+
+MaybeError FromJSON(const Json& json, ClusterView* out) {
+  *out = ClusterView{};
+  return DecodeFields(json, kClusterViewFields, out);
+}
+
+MaybeError FromJSON(const Json& json, std::vector<ClusterView>* out) {
   return DecodeList(json, "list of Cluster", out);
 }
 

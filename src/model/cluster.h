@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/cluster_subnet.h"
@@ -17,53 +18,67 @@ struct Addon {
   bool enabled = false;  ///< "enabled"
 };
 
-/// One cluster. Fields marked "not encoded" never appear in JSON and are never read from it.
-struct Cluster {
-  std::string id;                      ///< "id"
-  std::string name;                    ///< "name"
-  std::string region;                  ///< "region"
-  std::string data_center;             ///< "dataCenter": the zone
-  std::string location;                ///< "location"
-  std::string ca_cert;                 ///< not encoded
-  std::string admin_cert;              ///< not encoded
-  std::string admin_key;               ///< not encoded
-  std::string server_url;              ///< "serverURL": URL of the Kubernetes master
-  std::string state;                   ///< "state"
-  std::string created_date;            ///< "createdDate", as the service formats it
-  std::string modified_date;           ///< "modifiedDate"
+/// One cluster, its texts held as `Text`. Fields marked "not encoded" never appear in JSON
+/// and are never read from it.
+template <typename Text>
+struct BasicCluster {
+  Text id;                             ///< "id"
+  Text name;                           ///< "name"
+  Text region;                         ///< "region"
+  Text data_center;                    ///< "dataCenter": the zone
+  Text location;                       ///< "location"
+  Text ca_cert;                        ///< not encoded
+  Text admin_cert;                     ///< not encoded
+  Text admin_key;                      ///< not encoded
+  Text server_url;                     ///< "serverURL": URL of the Kubernetes master
+  Text state;                          ///< "state"
+  Text created_date;                   ///< "createdDate", as the service formats it
+  Text modified_date;                  ///< "modifiedDate"
   int worker_count = 0;                ///< "workerCount"
   bool is_paid = false;                ///< "isPaid"
-  std::string master_version;          ///< "masterKubeVersion"
-  std::string target_version;          ///< "targetVersion": target of a master update
-  std::string ingress_hostname;        ///< "ingressHostname": Ingress subdomain
-  std::string ingress_secret_name;     ///< "ingressSecretName": Ingress TLS secret
-  std::string desired_state;           ///< not encoded
-  std::string owner_email;             ///< not encoded
-  std::string org_id;                  ///< "logOrg"
-  std::string org_name;                ///< "logOrgName"
-  std::string space_id;                ///< "logSpace"
-  std::string space_name;              ///< "logSpaceName"
+  Text master_version;                 ///< "masterKubeVersion"
+  Text target_version;                 ///< "targetVersion": target of a master update
+  Text ingress_hostname;               ///< "ingressHostname": Ingress subdomain
+  Text ingress_secret_name;            ///< "ingressSecretName": Ingress TLS secret
+  Text desired_state;                  ///< not encoded
+  Text owner_email;                    ///< not encoded
+  Text org_id;                         ///< "logOrg"
+  Text org_name;                       ///< "logOrgName"
+  Text space_id;                       ///< "logSpace"
+  Text space_name;                     ///< "logSpaceName"
   std::vector<Addon> addons;           ///< "addons"
   std::vector<VlanConfigField> vlans;  ///< "vlans"
 };
 
-/// The clusters of an account, as `GetAllClusters` returns them.
+/// One cluster.
+using Cluster = BasicCluster<std::string>;
+
+/// The clusters of an account, as the service lists them.
 using Clusters = std::vector<Cluster>;
+
+/// A cluster of a listing, its texts views of the answer it was read from (`Listing`).
+using ClusterView = BasicCluster<std::string_view>;
 
 /// The records' JSON members.
 extern const FieldTable kAddonFields;
 extern const FieldTable kClusterFields;
+extern const FieldTable kClusterViewFields;
 
 /// The record as JSON, members in record order; empty lists are null.
 Json ToJSON(const Addon& addon);
 Json ToJSON(const Cluster& cluster);
 Json ToJSON(const Clusters& clusters);
+Json ToJSON(const ClusterView& cluster);
+Json ToJSON(const std::vector<ClusterView>& clusters);
 
 /// Decodes a record, ignoring unknown keys; a value of the wrong kind is an error, after
 /// which `out` must not be used.
 MaybeError FromJSON(const Json& json, Addon* out);
 MaybeError FromJSON(const Json& json, Cluster* out);
 MaybeError FromJSON(const Json& json, Clusters* out);
+/// Views into `json`, which must outlive them.
+MaybeError FromJSON(const Json& json, ClusterView* out);
+MaybeError FromJSON(const Json& json, std::vector<ClusterView>* out);
 
 /// Sorts clusters by name, byte-wise ascending.
 void SortClusters(Clusters* clusters);

@@ -46,6 +46,14 @@ bool TakeString(const Json& value, std::string* out) {
   return value.is_null();
 }
 
+bool TakeString(const Json& value, std::string_view* out) {
+  if (const std::string* text = value.get_ptr<const std::string*>()) {
+    *out = *text;
+    return true;
+  }
+  return value.is_null();
+}
+
 // An integer in 32-bit range; an integral value written with a fraction part ("2.0") is taken.
 bool TakeInt(const Json& value, int* out) {
   constexpr auto kMin = std::numeric_limits<int>::min();
@@ -141,6 +149,9 @@ MaybeError DecodeMember(const Json& value, const FieldTable& owner, const Field&
   switch (field.kind) {
     case FieldKind::kText:
       if (TakeString(value, static_cast<std::string*>(member))) return std::nullopt;
+      return FieldTypeError(value, FieldName(owner, field), "string");
+    case FieldKind::kTextView:
+      if (TakeString(value, static_cast<std::string_view*>(member))) return std::nullopt;
       return FieldTypeError(value, FieldName(owner, field), "string");
     case FieldKind::kBool:
       if (TakeBool(value, static_cast<bool*>(member))) return std::nullopt;

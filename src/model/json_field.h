@@ -91,15 +91,9 @@ Json EncodeList(const std::vector<Record>& list) {
 template <typename Record>
 std::string EncodeListText(const std::vector<Record>& list, const FieldTable& table,
                            std::string_view indent) {
-  if (list.empty()) return "null";
-  std::string out = "[";
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ',';
-    if (!indent.empty()) out.append("\n").append(indent);
-    AppendFieldsJSON(out, table, &list[i], indent, 1);
-  }
-  if (!indent.empty()) out += '\n';
-  out += ']';
+  std::string out;
+  WriteListJSON(table, list.data(), list.size(), sizeof(Record), indent,
+                [&out](std::string_view part) { out.append(part); });
   return out;
 }
 

@@ -8,19 +8,20 @@ namespace tq::model {
 
 namespace {
 
+template <typename Text>
 constexpr Field kWorkerMembers[] = {
-    {"id", At<&Worker::id>},
-    {"state", At<&Worker::state>},
-    {"status", At<&Worker::status>},
-    {"privateVlan", At<&Worker::private_vlan>},
-    {"publicVlan", At<&Worker::public_vlan>},
-    {"privateIP", At<&Worker::private_ip>},
-    {"publicIP", At<&Worker::public_ip>},
-    {"machineType", At<&Worker::machine_type>},
-    {"errorMessage", At<&Worker::error_message>},
-    {"isolation", At<&Worker::isolation>},
-    {"kubeVersion", At<&Worker::worker_version>},
-    {"targetVersion", At<&Worker::target_version>},
+    {"id", At<&BasicWorker<Text>::id>},
+    {"state", At<&BasicWorker<Text>::state>},
+    {"status", At<&BasicWorker<Text>::status>},
+    {"privateVlan", At<&BasicWorker<Text>::private_vlan>},
+    {"publicVlan", At<&BasicWorker<Text>::public_vlan>},
+    {"privateIP", At<&BasicWorker<Text>::private_ip>},
+    {"publicIP", At<&BasicWorker<Text>::public_ip>},
+    {"machineType", At<&BasicWorker<Text>::machine_type>},
+    {"errorMessage", At<&BasicWorker<Text>::error_message>},
+    {"isolation", At<&BasicWorker<Text>::isolation>},
+    {"kubeVersion", At<&BasicWorker<Text>::worker_version>},
+    {"targetVersion", At<&BasicWorker<Text>::target_version>},
 };
 
 constexpr Field kWorkerConfigMembers[] = {
@@ -38,7 +39,8 @@ constexpr Field kUpdateWorkerCommandMembers[] = {
 
 }  // namespace
 
-constexpr FieldTable kWorkerFields{"Worker", kWorkerMembers};
+constexpr FieldTable kWorkerFields{"Worker", kWorkerMembers<std::string>};
+constexpr FieldTable kWorkerViewFields{"Worker", kWorkerMembers<std::string_view>};
 constexpr FieldTable kWorkerConfigFields{"WorkerConfig", kWorkerConfigMembers};
 constexpr FieldTable kUpdateWorkerCommandFields{"UpdateWorkerCommand", kUpdateWorkerCommandMembers};
 
@@ -74,6 +76,23 @@ Json ToJSON(const Workers& workers) {
 }
 
 MaybeError FromJSON(const Json& json, Workers* out) {
+  return DecodeList(json, "list of Worker", out);
+}
+
+Json ToJSON(const WorkerView& worker) {
+  return EncodeFields(kWorkerViewFields, &worker);
+}
+
+Json ToJSON(const std::vector<WorkerView>& workers) {
+  return EncodeList(workers);
+}
+
+MaybeError FromJSON(const Json& json, WorkerView* out) {
+  *out = WorkerView{};
+  return DecodeFields(json, kWorkerViewFields, out);
+}
+
+MaybeError FromJSON(const Json& json, std::vector<WorkerView>* out) {
   return DecodeList(json, "list of Worker", out);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/encoding/field_table.h"
@@ -17,24 +18,31 @@ inline constexpr char kWorkerUpdate[] = "update";
 inline constexpr char kWorkerSoftReboot[] = "os_reboot";
 inline constexpr char kWorkerHardReboot[] = "power_cycle";
 
-/// One worker node of a cluster.
-struct Worker {
-  std::string id;              ///< "id"
-  std::string state;           ///< "state"
-  std::string status;          ///< "status"
-  std::string private_vlan;    ///< "privateVlan"
-  std::string public_vlan;     ///< "publicVlan"
-  std::string private_ip;      ///< "privateIP"
-  std::string public_ip;       ///< "publicIP"
-  std::string machine_type;    ///< "machineType"
-  std::string error_message;   ///< "errorMessage"
-  std::string isolation;       ///< "isolation"
-  std::string worker_version;  ///< "kubeVersion"
-  std::string target_version;  ///< "targetVersion"
+/// One worker node of a cluster, its texts held as `Text`.
+template <typename Text>
+struct BasicWorker {
+  Text id;              ///< "id"
+  Text state;           ///< "state"
+  Text status;          ///< "status"
+  Text private_vlan;    ///< "privateVlan"
+  Text public_vlan;     ///< "publicVlan"
+  Text private_ip;      ///< "privateIP"
+  Text public_ip;       ///< "publicIP"
+  Text machine_type;    ///< "machineType"
+  Text error_message;   ///< "errorMessage"
+  Text isolation;       ///< "isolation"
+  Text worker_version;  ///< "kubeVersion"
+  Text target_version;  ///< "targetVersion"
 };
 
-/// The workers of a cluster, as `GetClusterWorkers` returns them.
+/// One worker node of a cluster.
+using Worker = BasicWorker<std::string>;
+
+/// The workers of a cluster, as the service lists them.
 using Workers = std::vector<Worker>;
+
+/// A worker of a listing, its texts views of the answer it was read from (`Listing`).
+using WorkerView = BasicWorker<std::string_view>;
 
 /// The workers to add; also the tail of a `ClusterConfig`.
 struct WorkerConfig {
@@ -53,12 +61,15 @@ struct UpdateWorkerCommand {
 
 /// The records' JSON members.
 extern const FieldTable kWorkerFields;
+extern const FieldTable kWorkerViewFields;
 extern const FieldTable kWorkerConfigFields;
 extern const FieldTable kUpdateWorkerCommandFields;
 
 /// The record as JSON, members in record order; an empty list is null.
 Json ToJSON(const Worker& worker);
 Json ToJSON(const Workers& workers);
+Json ToJSON(const WorkerView& worker);
+Json ToJSON(const std::vector<WorkerView>& workers);
 Json ToJSON(const WorkerConfig& config);
 Json ToJSON(const UpdateWorkerCommand& command);
 
@@ -66,6 +77,9 @@ Json ToJSON(const UpdateWorkerCommand& command);
 /// which `out` must not be used.
 MaybeError FromJSON(const Json& json, Worker* out);
 MaybeError FromJSON(const Json& json, Workers* out);
+/// Views into `json`, which must outlive them.
+MaybeError FromJSON(const Json& json, WorkerView* out);
+MaybeError FromJSON(const Json& json, std::vector<WorkerView>* out);
 MaybeError FromJSON(const Json& json, WorkerConfig* out);
 MaybeError FromJSON(const Json& json, UpdateWorkerCommand* out);
 

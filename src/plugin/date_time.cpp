@@ -6,7 +6,7 @@ namespace tq::plugin {
 
 namespace {
 
-bool IsDigits(const std::string& text, size_t pos, size_t count) {
+bool IsDigits(std::string_view text, size_t pos, size_t count) {
   if (pos + count > text.size()) return false;
   for (size_t i = pos; i < pos + count; ++i)
     if (text[i] < '0' || text[i] > '9') return false;
@@ -14,14 +14,13 @@ bool IsDigits(const std::string& text, size_t pos, size_t count) {
 }
 
 // Only called on places IsDigits has checked.
-int Digits(const std::string& text, size_t pos, size_t count) {
+int Digits(std::string_view text, size_t pos, size_t count) {
   int n = 0;
   for (size_t i = pos; i < pos + count; ++i) n = n * 10 + (text[i] - '0');
   return n;
 }
 
-std::optional<std::chrono::system_clock::time_point> Parse(const std::string& text,
-                                                           bool colon_zone) {
+std::optional<std::chrono::system_clock::time_point> Parse(std::string_view text, bool colon_zone) {
   if (text.size() < 20 || !IsDigits(text, 0, 4) || text[4] != '-' || !IsDigits(text, 5, 2) ||
       text[7] != '-' || !IsDigits(text, 8, 2) || text[10] != 'T' || !IsDigits(text, 11, 2) ||
       text[13] != ':' || !IsDigits(text, 14, 2) || text[16] != ':' || !IsDigits(text, 17, 2))
@@ -67,11 +66,11 @@ std::optional<std::chrono::system_clock::time_point> Parse(const std::string& te
 
 }  // namespace
 
-std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::string& text) {
+std::optional<std::chrono::system_clock::time_point> ParseRFC3339(std::string_view text) {
   return Parse(text, true);
 }
 
-std::optional<std::chrono::system_clock::time_point> ParseNumericZoneTime(const std::string& text) {
+std::optional<std::chrono::system_clock::time_point> ParseNumericZoneTime(std::string_view text) {
   return Parse(text, false);
 }
 

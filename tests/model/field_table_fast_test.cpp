@@ -338,6 +338,13 @@ TEST(DirectJSON, WritesTheBytesOfTheDocumentEncoder) {
   EXPECT_EQ(EncodeListText(clusters, kClusterFields, "    "),
             EncodeJSONIndent(ToJSON(clusters), "    "));
   EXPECT_EQ(EncodeListText(Clusters{}, kClusterFields, "    "), "null");
+  // A listing longer than one part of the writer, with texts to escape across the parts.
+  Clusters many(400);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    many[i].name = "cluster <" + std::to_string(i) + "> & \"more\"\n\xe2\x80\xa8";
+    many[i].server_url = std::string(200, 'u');
+  }
+  EXPECT_EQ(EncodeListText(many, kClusterFields, "    "), EncodeJSONIndent(ToJSON(many), "    "));
   Workers workers(1);
   workers[0].id = "w1";
   EXPECT_EQ(EncodeListText(workers, kWorkerFields, ""), EncodeJSON(ToJSON(workers)));

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "plugin/date_time.h"
+#include "sdk/encoding/field_table_json.h"
 #include "sdk/encoding/sprintf.h"
 #include "sdk/terminal/color.h"
 #include "sdk/trace/trace.h"
@@ -21,13 +22,15 @@ void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines) 
   }
 }
 
-std::string GetDisplayParameter(const std::string& value) {
+std::string GetDisplayParameter(std::string_view value) {
   if (value.empty()) return "-";
-  if (value.front() != ' ' && value.front() != '\t' && value.back() != ' ') return value;
+  if (value.front() != ' ' && value.front() != '\t' && value.back() != ' ') {
+    return std::string(value);
+  }
   size_t first = value.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
+  if (first == std::string_view::npos) return "";
+  std::string_view trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  return std::string(trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size())));
 }
 
 void WriteJSON(const Json& value, sdk::terminal::UI& ui) {
@@ -46,9 +49,18 @@ void WriteJSONText(const std::string& text, sdk::terminal::UI& ui) {
   ui.Writer().flush();
 }
 
-std::string humanizeDate(const std::string& value, std::chrono::system_clock::time_point now) {
+void WriteJSONRecords(const FieldTable& table, const void* records, std::size_t count,
+                      std::size_t size, sdk::terminal::UI& ui) {
+  std::ostream& out = ui.Writer();
+  WriteListJSON(table, records, count, size, "    ", [&out](std::string_view part) {
+    out.write(part.data(), static_cast<std::streamsize>(part.size()));
+  });
+  out.flush();
+}
+
+std::string humanizeDate(std::string_view value, std::chrono::system_clock::time_point now) {
   std::optional<std::chrono::system_clock::time_point> then = ParseNumericZoneTime(value);
-  if (!then) return value;
+  if (!then) return std::string(value);
   using std::chrono::duration_cast;
   auto diff = now - *then;
   const char* label = "ago";

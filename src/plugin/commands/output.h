@@ -2,9 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "sdk/encoding/field_table.h"
 #include "sdk/encoding/json.h"
 #include "sdk/terminal/ui.h"
 
@@ -12,7 +16,7 @@ namespace tq::plugin::commands {
 
 /// A table cell that is never blank: "-" for the empty text, else the text with
 /// surrounding spaces and then leading tabs removed.
-std::string GetDisplayParameter(const std::string& value);
+std::string GetDisplayParameter(std::string_view value);
 
 /// One line of a record's details: the label in the entity-name colour, the separator and
 /// the value as a cell that is never blank.
@@ -36,10 +40,23 @@ void WriteJSON(const Json& value, sdk::terminal::UI& ui);
 /// Writes JSON text already laid out as `WriteJSON` would lay it out.
 void WriteJSONText(const std::string& text, sdk::terminal::UI& ui);
 
+/// `WriteJSON` of a list of `count` records of `size` bytes each, of the type `table`
+/// describes, written straight from them a part at a time.
+void WriteJSONRecords(const FieldTable& table, const void* records, std::size_t count,
+                      std::size_t size, sdk::terminal::UI& ui);
+
+/// `WriteJSON` of a list of records of the type `table` describes, written straight from
+/// the records.
+template <typename Record>
+void WriteJSONList(const std::vector<Record>& list, const FieldTable& table,
+                   sdk::terminal::UI& ui) {
+  WriteJSONRecords(table, list.data(), list.size(), sizeof(Record), ui);
+}
+
 /// The distance between `value` (a date-time such as "2017-08-01T09:30:00+0000") and
 /// `now` as text ("3 hours ago", "1 month from now"); `value` unchanged when it does not
 /// read as such a date-time.
-std::string humanizeDate(const std::string& value, std::chrono::system_clock::time_point now =
-                                                       std::chrono::system_clock::now());
+std::string humanizeDate(std::string_view value, std::chrono::system_clock::time_point now =
+                                                     std::chrono::system_clock::now());
 
 }  // namespace tq::plugin::commands

@@ -45,8 +45,8 @@ bool UsableDNSServers(const model::DedicatedConfigDNSServers& config) {
 }  // namespace
 
 // Clusters and workers.
-Expected<model::Clusters> OstrelEndpoint::GetAllClusters() {
-  return fetchList<model::Cluster>("/clusters", model::kClusterFields);
+Expected<model::Listing<model::ClusterView>> OstrelEndpoint::GetAllClusters() {
+  return fetchListing<model::ClusterView>("/clusters", model::kClusterViewFields);
 }
 
 Expected<model::Cluster> OstrelEndpoint::GetCluster(const std::string& cluster, bool show_resources,
@@ -90,9 +90,10 @@ Expected<model::KubeVersions> OstrelEndpoint::GetKubeVersions() {
   return fetch<model::KubeVersions>("GET", "/kube-versions");
 }
 
-Expected<model::Workers> OstrelEndpoint::GetClusterWorkers(const std::string& cluster) {
-  return fetchList<model::Worker>("/clusters/" + PathSegment(cluster) + "/workers",
-                                  model::kWorkerFields);
+Expected<model::Listing<model::WorkerView>> OstrelEndpoint::GetClusterWorkers(
+    const std::string& cluster) {
+  return fetchListing<model::WorkerView>("/clusters/" + PathSegment(cluster) + "/workers",
+                                         model::kWorkerViewFields);
 }
 
 Expected<model::Worker> OstrelEndpoint::GetWorker(const std::string& worker) {

@@ -17,6 +17,7 @@
 #include "model/dedicated_config.h"
 #include "model/json_field.h"
 #include "model/kube_version.h"
+#include "model/listing.h"
 #include "model/logging_config.h"
 #include "model/machine_type.h"
 #include "model/service_binding.h"
@@ -60,12 +61,25 @@ Result ResultInto(Record* out) {
           [out] { return model::ToJSON(*out); }};
 }
 
-/// `ResultInto` for a list of the records `table` describes: a large answer is decoded
-/// straight into them.
+/// A `Result` that reads a listing of the records `table` describes into `*out`: a large
+/// answer straight into the records, which then view it; any other answer through its
+/// document, which they then view.
 template <typename Record>
-Result ListResultInto(std::vector<Record>* out, const FieldTable& table) {
-  Result result = ResultInto(out);
-  result.fast = [out, &table](std::string* body) { return FastDecodeList(body, table, out); };
+Result ListingInto(model::Listing<Record>* out, const FieldTable& table) {
+  Result result;
+  result.decode = [out](const Json& json) {
+    out->text->document = json;
+    return model::FromJSON(out->text->document, &out->records);
+  };
+  result.encode = [out] { return model::ToJSON(out->records); };
+  result.fast = [out, &table](std::string* body) {
+    model::ListingText& text = *out->text;
+    text.answer = std::move(*body);
+    if (FastDecodeList(&text.answer, table, &out->records, &text.unescaped)) return true;
+    *body = std::move(text.answer);
+    text.unescaped.clear();
+    return false;
+  };
   return result;
 }
 
@@ -147,7 +161,7 @@ class OstrelEndpoint {
 
   // Clusters.
   /// GET /clusters.
-  Expected<model::Clusters> GetAllClusters();
+  Expected<model::Listing<model::ClusterView>> GetAllClusters();
   /// GET /clusters/{cluster}?showResources={true|false}. With `status`, also the service's
   /// status text of the cluster, which the record does not keep ("" when there is none).
   Expected<model::Cluster> GetCluster(const std::string& cluster, bool show_resources,
@@ -163,7 +177,7 @@ class OstrelEndpoint {
 
   // Workers.
   /// GET /clusters/{cluster}/workers.
-  Expected<model::Workers> GetClusterWorkers(const std::string& cluster);
+  Expected<model::Listing<model::WorkerView>> GetClusterWorkers(const std::string& cluster);
   /// GET /workers/{worker}.
   Expected<model::Worker> GetWorker(const std::string& worker);
   /// POST /clusters/{cluster}/workers with the configuration.
@@ -281,12 +295,11 @@ class OstrelEndpoint {
     if (MaybeError err = makeRequest(method, path, body, ResultInto(&out))) return *err;
     return out;
   }
-  /// `fetch` for a list of the records `table` describes (see `ListResultInto`).
+  /// `fetch` for a listing of the records `table` describes (see `ListingInto`).
   template <typename Record>
-  Expected<std::vector<Record>> fetchList(const std::string& path, const FieldTable& table) {
-    std::vector<Record> out;
-    if (MaybeError err = makeRequest("GET", path, nullptr, ListResultInto(&out, table)))
-      return *err;
+  Expected<model::Listing<Record>> fetchListing(const std::string& path, const FieldTable& table) {
+    model::Listing<Record> out;
+    if (MaybeError err = makeRequest("GET", path, nullptr, ListingInto(&out, table))) return *err;
     return out;
   }
 };

@@ -127,6 +127,7 @@ MaybeError ReadMember(const Json& object, const Field& field, void* member) {
       return ReadRecordList(object, field, member);
     case FieldKind::kEmbedded:
       return ReadFields(object, *field.table, member);
+    case FieldKind::kTextView:
     case FieldKind::kTextList:
     case FieldKind::kTextListMap:
       break;

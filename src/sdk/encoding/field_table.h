@@ -18,6 +18,7 @@ namespace tq {
 /// What a member holds; the kind follows from the member's type.
 enum class FieldKind {
   kText,         ///< std::string
+  kTextView,     ///< std::string_view into text that outlives the record (see Listing)
   kBool,         ///< bool
   kInt,          ///< int
   kInt64,        ///< std::int64_t
@@ -65,6 +66,9 @@ void* MemberIn(void* record) {
 constexpr FieldKind KindOf(std::string*) {
   return FieldKind::kText;
 }
+constexpr FieldKind KindOf(std::string_view*) {
+  return FieldKind::kTextView;
+}
 constexpr FieldKind KindOf(bool*) {
   return FieldKind::kBool;
 }
@@ -108,12 +112,23 @@ void* ListItem(void* list, std::size_t i) {
 
 }  // namespace field_detail
 
+/// Whether JSON writes `key` as it stands: printable ASCII without '"', '\\', '<', '>' and '&'.
+constexpr bool IsPlainKey(std::string_view key) {
+  for (char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&')
+      return false;
+  }
+  return true;
+}
+
 /// One JSON member of a record.
 struct Field {
   std::string_view key;  ///< a literal, so also a C string; empty for an embedded record
   FieldKind kind;
   Empty empty = Empty::kWrite;
   const FieldTable* table = nullptr;  ///< the other record's table, for the record kinds
+  bool plain_key = IsPlainKey(key);   ///< `key` needs no escapes in JSON
 
   /// A member of one of the plain kinds.
   template <auto M>

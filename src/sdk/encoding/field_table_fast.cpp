@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 
@@ -177,8 +178,9 @@ struct ListReader {
   const RecordListAccess* access;
   std::size_t text_size;
   const char* text_end;
-  const char* const* cursor;       // where the text is being read
-  const char* first_at = nullptr;  // where the list's first item began
+  const char* const* cursor;           // where the text is being read
+  const char* first_at = nullptr;      // where the list's first item began
+  std::deque<std::string>* unescaped;  // the texts with escapes that views are kept of
   std::vector<Level> levels;
   std::vector<const Field*> embedded;  // embedded fields taken, for the open records
   const Field* field = nullptr;        // in a record: the field of the key just read
@@ -301,6 +303,7 @@ struct ListReader {
         if (f == nullptr) return true;
         switch (f->kind) {
           case FieldKind::kText:
+          case FieldKind::kTextView:
           case FieldKind::kBool:
           case FieldKind::kInt:
           case FieldKind::kTextListMap:
@@ -363,16 +366,26 @@ struct ListReader {
     return to == nullptr || TakeQuickInt(form, integer, real, static_cast<int*>(to));
   }
 
-  bool String(std::string_view value) {
+  // A text for the pending field: copied, or viewed where it lies in the answer; one that
+  // was `escaped` is kept aside to be viewed.
+  bool TakeText(const Field& f, std::string_view value, bool escaped) {
+    if (f.kind == FieldKind::kText) {
+      static_cast<std::string*>(member)->assign(value);
+      return true;
+    }
+    if (f.kind != FieldKind::kTextView || (escaped && unescaped == nullptr)) return false;
+    if (escaped) value = unescaped->emplace_back(value);
+    *static_cast<std::string_view*>(member) = value;
+    return true;
+  }
+
+  bool String(std::string_view value, bool escaped) {
     if (!Count() || levels.empty()) return false;
     const Level& level = levels.back();
     switch (level.into) {
       case Into::kRecord: {
         const Field* f = Pending();
-        if (f == nullptr) return true;
-        if (f->kind != FieldKind::kText) return false;
-        static_cast<std::string*>(member)->assign(value);
-        return true;
+        return f == nullptr || TakeText(*f, value, escaped);
       }
       case Into::kTextList:
         static_cast<QuickTextList*>(level.place)->emplace_back(value);
@@ -462,7 +475,8 @@ struct TextReader {
   const char* p;
   const char* end;
   ListReader* reader;
-  std::string scratch;  // a text with escapes, unescaped
+  std::string scratch;   // a text with escapes, unescaped
+  bool escaped = false;  // whether the last text read had escapes
 
   void SkipSpace() {
     while (p != end && static_cast<unsigned char>(*p) <= ' ' &&
@@ -545,7 +559,7 @@ struct TextReader {
   // `scratch`.
   bool Text(std::string_view* out) {
     const char* run = p;  // the bytes not yet in `scratch`
-    bool escaped = false;
+    escaped = false;
     for (;;) {
       p = SkipPlain(p, end);
       if (p == end) return false;
@@ -624,6 +638,7 @@ struct TextReader {
       ++p;
       return reader->End();
     }
+    const bool record = reader->levels.back().into == Into::kRecord;
     bool ok = true;
     do {
       SkipSpace();
@@ -642,7 +657,19 @@ struct TextReader {
       SkipSpace();
       if (p == end || *p != ':') return false;
       ++p;
-      if (!Value()) return false;
+      SkipSpace();
+      // Most members of a record are texts, taken here without the round of events.
+      const Field* f = record ? reader->Pending() : nullptr;
+      if (f != nullptr && (f->kind == FieldKind::kText || f->kind == FieldKind::kTextView) &&
+          p != end && *p == '"') {
+        ++p;
+        std::string_view text;
+        if (!Text(&text) || !reader->Count() || !reader->TakeText(*f, text, escaped)) {
+          return false;
+        }
+      } else if (!Value()) {
+        return false;
+      }
     } while (More('}', &ok));
     return ok && reader->End();
   }
@@ -675,7 +702,7 @@ struct TextReader {
       case '"': {
         ++p;
         std::string_view text;
-        return Text(&text) && reader->String(text);
+        return Text(&text) && reader->String(text, escaped);
       }
       case 't':
         return Literal("true") && reader->Bool(true);
@@ -692,9 +719,10 @@ struct TextReader {
 }  // namespace
 
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
-                    const RecordListAccess& access) {
+                    const RecordListAccess& access, std::deque<std::string>* unescaped) {
   access.resize(list, 0);
   ListReader reader;
+  reader.unescaped = unescaped;
   reader.table = &table;
   reader.list = list;
   reader.access = &access;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@ namespace tq {
 
 /// Decodes `*text`, a list of the records `table` describes, into `*out`; null gives an
 /// empty list. False when it declines, after which `*out` holds partial data. `*text` is
-/// read where it lies and left as it is.
+/// read where it lies and left as it is. Members of the text-view kind view `*text`, or,
+/// for a text with escapes, the unescaped text added to `*unescaped`; without that such a
+/// text is declined.
 template <typename Record>
-bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out);
+bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out,
+                    std::deque<std::string>* unescaped = nullptr);
 
 /// The list's operations, for the template above.
 struct RecordListAccess {
@@ -28,10 +32,11 @@ struct RecordListAccess {
   std::size_t item_size;
 };
 bool FastDecodeList(std::string* text, const FieldTable& table, void* list,
-                    const RecordListAccess& access);
+                    const RecordListAccess& access, std::deque<std::string>* unescaped);
 
 template <typename Record>
-bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out) {
+bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Record>* out,
+                    std::deque<std::string>* unescaped) {
   static constexpr RecordListAccess kAccess{
       [](void* list, std::size_t n) { static_cast<std::vector<Record>*>(list)->resize(n); },
       [](void* list, std::size_t i) -> void* {
@@ -43,7 +48,7 @@ bool FastDecodeList(std::string* text, const FieldTable& table, std::vector<Reco
         return records->data();
       },
       sizeof(Record)};
-  return FastDecodeList(text, table, out, kAccess);
+  return FastDecodeList(text, table, out, kAccess, unescaped);
 }
 
 }  // namespace tq

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -161,22 +162,45 @@ void Encode(std::string& out, const Json& v, const Layout& style, int depth) {
 
 }  // namespace
 
+bool IsPlainJSONText(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x80 * kOnes;
+  auto has = [](uint64_t word, unsigned char c) {
+    const uint64_t x = word ^ (c * kOnes);
+    return (x - kOnes) & ~x;
+  };
+  // A byte of 0x80 or more marks itself; the others are marked when below 0x20 or one of
+  // the five escaped characters. A mark above a true one may be false, which is all the same
+  // here.
+  auto plain = [&](const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    const uint64_t marks = word | ((word - 0x20 * kOnes) & ~word) | has(word, '"') |
+                           has(word, '\\') | has(word, '<') | has(word, '>') | has(word, '&');
+    return (marks & kTops) == 0;
+  };
+  if (s.size() < 8) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return IsPlainByte(static_cast<unsigned char>(c)); });
+  }
+  // Eight bytes at a time, the last eight overlapping the word before them.
+  for (size_t i = 0; i + 8 < s.size(); i += 8) {
+    if (!plain(s.data() + i)) return false;
+  }
+  return plain(s.data() + s.size() - 8);
+}
+
 void AppendJSONString(std::string& out, std::string_view s) {
   // Most texts are plain ASCII with nothing to escape: they are copied in one go.
-  size_t plain = 0;
-  while (plain < s.size() && IsPlainByte(static_cast<unsigned char>(s[plain]))) ++plain;
-  if (plain == s.size()) {
-    size_t at = out.size();
-    out.resize(at + s.size() + 2);
-    char* p = out.data() + at;
-    p[0] = '"';
-    std::memcpy(p + 1, s.data(), s.size());
-    p[s.size() + 1] = '"';
+  if (IsPlainJSONText(s)) {
+    out += '"';
+    out.append(s);
+    out += '"';
     return;
   }
   out += '"';
   size_t run = 0;  // start of the pending run of bytes that need no escaping
-  for (size_t i = plain; i < s.size();) {
+  for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
       ++i;

@@ -28,6 +28,9 @@ std::string EncodeJSONIndent(const Json& value, const std::string& indent);
 /// Writes a JSON string literal for `text` with the escaping of `EncodeJSON`.
 void AppendJSONString(std::string& out, std::string_view text);
 
+/// Whether `AppendJSONString` copies `text` as it stands, between quotes.
+bool IsPlainJSONText(std::string_view text);
+
 /// Whether `text` is well-formed UTF-8, which a JSON text must be; `EncodeJSON` writes
 /// U+FFFD for each byte that is not.
 bool IsValidUTF8(std::string_view text);

@@ -65,9 +65,9 @@ std::vector<OperationCase> Cases() {
       {"GetAllClusters",
        [](OstrelEndpoint& e, std::string* s) {
          auto got = e.GetAllClusters();
-         model::Clusters out;
-         if (got) out = *got;
-         *s = std::to_string(out.size()) + ":" + (out.empty() ? "" : out[1].name);
+         std::vector<model::ClusterView> out;
+         if (got) out = got->records;
+         *s = std::to_string(out.size()) + ":" + (out.empty() ? "" : std::string(out[1].name));
          return got.takeError();
        },
        "GET", "/v1/clusters", "", R"([{"name":"a"},{"name":"b","workerCount":2}])", "2:b"},
@@ -116,9 +116,9 @@ std::vector<OperationCase> Cases() {
       {"GetClusterWorkers",
        [](OstrelEndpoint& e, std::string* s) {
          auto got = e.GetClusterWorkers("c1");
-         model::Workers out;
-         if (got) out = *got;
-         *s = out.empty() ? "" : out[0].id;
+         std::vector<model::WorkerView> out;
+         if (got) out = got->records;
+         *s = out.empty() ? "" : std::string(out[0].id);
          return got.takeError();
        },
        "GET", "/v1/clusters/c1/workers", "", R"([{"id":"w-1"}])", "w-1"},

@@ -28,7 +28,11 @@ std::string ClusterUpdateLink();
 
 /// Whether `cluster` runs an older version than its update target: its master version does
 /// not contain the target version (an empty target never makes a cluster outdated).
-bool IsOutdated(const model::Cluster& cluster);
+template <typename Text>
+bool IsOutdated(const model::BasicCluster<Text>& cluster) {
+  return std::string_view(cluster.master_version).find(cluster.target_version) ==
+         std::string_view::npos;
+}
 
 void ClusterCreate(Invocation& in);
 void ClusterRm(Invocation& in);

@@ -40,16 +40,12 @@ std::string ClusterUpdateLink() {
   return std::string(resources::DocsHost) + "/docs/containers/tq_cluster.html#tq_cluster_update";
 }
 
-bool IsOutdated(const model::Cluster& cluster) {
-  return cluster.master_version.find(cluster.target_version) == std::string::npos;
-}
-
 void Clusters(Invocation& in) {
   sdk::terminal::UI& ui = in.ui();
   auto list = in.endpoint.GetAllClusters();
   if (!list) FailWithError(list.error(), ui);
   if (in.json) {
-    WriteJSONText(model::EncodeListText(*list, model::kClusterFields, "    "), ui);
+    WriteJSONList(list->records, model::kClusterViewFields, ui);
     return;
   }
 
@@ -59,8 +55,8 @@ void Clusters(Invocation& in) {
 
   std::string target_version;
   bool outdated = false;
-  for (const model::Cluster& cluster : *list) {
-    std::string version = cluster.master_version;
+  for (const model::ClusterView& cluster : list->records) {
+    std::string version(cluster.master_version);
     if (IsOutdated(cluster)) {
       version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
       target_version = cluster.target_version;

@@ -32,10 +32,6 @@ std::string WorkerUpdateLink() {
          "/docs/containers/tq_cluster.html#tq_cluster_worker_update";
 }
 
-bool IsOutdated(const model::Worker& worker) {
-  return worker.worker_version.find(worker.target_version) == std::string::npos;
-}
-
 std::string IDList(const std::vector<std::string>& ids) {
   std::string out = "[";
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -54,7 +50,7 @@ void Workers(Invocation& in) {
   auto workers = in.endpoint.GetClusterWorkers(cluster);
   if (!workers) FailWithError(workers.error(), ui);
   if (in.json) {
-    WriteJSONText(model::EncodeListText(*workers, model::kWorkerFields, "    "), ui);
+    WriteJSONList(workers->records, model::kWorkerViewFields, ui);
     return;
   }
 
@@ -64,14 +60,14 @@ void Workers(Invocation& in) {
   std::string target_version;
   bool outdated = false;
   bool failed = false;
-  for (const model::Worker& w : *workers) {
-    std::string version = w.worker_version;
+  for (const model::WorkerView& w : workers->records) {
+    std::string version(w.worker_version);
     if (IsOutdated(w)) {
       version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
       target_version = w.target_version;
       outdated = true;
     }
-    std::string status = w.status;
+    std::string status(w.status);
     if (!w.error_message.empty()) {
       status = FailureColor("error") + "*";
       failed = true;

@@ -23,7 +23,11 @@ std::string WorkerUpdateLink();
 
 /// Whether `worker` runs an older version than its target: its version does not contain
 /// the target version (an empty target never makes a worker outdated).
-bool IsOutdated(const model::Worker& worker);
+template <typename Text>
+bool IsOutdated(const model::BasicWorker<Text>& worker) {
+  return std::string_view(worker.worker_version).find(worker.target_version) ==
+         std::string_view::npos;
+}
 
 /// The IDs in square brackets, separated by single blanks: "[w1 w2]".
 std::string IDList(const std::vector<std::string>& ids);
