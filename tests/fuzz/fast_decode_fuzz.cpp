@@ -1,8 +1,10 @@
 // The quick decoder of large listings against the ordinary one, on any text: whatever the
-// quick one takes, the ordinary one must read to the very same records.
+// quick one takes, into records that hold their texts or view them, the ordinary one must
+// read to the very same records.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,16 @@
 
 namespace {
 
-template <typename Record>
+// `Quick` records read the quick way through `table`, `Ordinary` ones the ordinary way.
+template <typename Quick, typename Ordinary>
 void Compare(const std::string& text, const tq::FieldTable& table) {
   std::string body = text;
-  std::vector<Record> quick;
-  if (!tq::FastDecodeList(&body, table, &quick)) return;
+  std::vector<Quick> quick;
+  std::deque<std::string> unescaped;
+  if (!tq::FastDecodeList(&body, table, &quick, &unescaped)) return;
   if (body != text) std::abort();
   tq::Json value;
-  std::vector<Record> ordinary;
+  std::vector<Ordinary> ordinary;
   if (tq::ParseFirstJSON(text, &value, "the answer")) std::abort();
   try {
     if (tq::model::FromJSON(value, &ordinary)) std::abort();
@@ -35,8 +39,11 @@ void Compare(const std::string& text, const tq::FieldTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tq::model;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  Compare<tq::model::Cluster>(text, tq::model::kClusterFields);
-  Compare<tq::model::Worker>(text, tq::model::kWorkerFields);
+  Compare<Cluster, Cluster>(text, kClusterFields);
+  Compare<Worker, Worker>(text, kWorkerFields);
+  Compare<ClusterView, Cluster>(text, kClusterViewFields);
+  Compare<WorkerView, Worker>(text, kWorkerViewFields);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -296,6 +297,40 @@ TEST(FastDecode, BothRefuseTheSameDocumentsPastTheBounds) {
       EXPECT_EQ(ordinary, c.refusal);
       EXPECT_EQ(Quick(c.text), "declined");
     }
+  }
+}
+
+// Records of a listing view the answer; a text with escapes is unescaped aside and viewed
+// there, or declined when there is nowhere to keep it.
+TEST(FastDecode, ViewsOfTheAnswerOrOfTheTextsUnescaped) {
+  struct Case {
+    std::string name;
+    bool escaped;
+  } cases[] = {
+      {"plain", false},
+      {"caf\xc3\xa9 \xe2\x82\xac", false},
+      {R"(a\"b\\c\/d\u00e9\ud83d\ude00)", true},
+      {R"(\u0000)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = R"([{"id":"1","name":")" + c.name + R"(","workerCount":2},{"name":")" +
+                       c.name + R"(","n\u0061me2":")" + c.name + R"("}])";
+    std::deque<std::string> unescaped;
+    std::vector<ClusterView> views;
+    ASSERT_TRUE(FastDecodeList(&text, kClusterViewFields, &views, &unescaped));
+    Clusters ordinary;
+    ASSERT_FALSE(FromJSON(Json::parse(text), &ordinary));
+    EXPECT_EQ(EncodeJSON(ToJSON(views)), EncodeJSON(ToJSON(ordinary)));
+    ASSERT_EQ(views.size(), 2u);
+    for (const ClusterView& view : views) {
+      const bool in_answer =
+          view.name.data() >= text.data() && view.name.data() < text.data() + text.size();
+      EXPECT_EQ(in_answer, !c.escaped);
+    }
+    EXPECT_EQ(unescaped.size(), c.escaped ? 2u : 0u);
+    std::vector<ClusterView> nowhere;
+    EXPECT_EQ(FastDecodeList(&text, kClusterViewFields, &nowhere), !c.escaped);
   }
 }
 

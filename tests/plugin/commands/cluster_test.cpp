@@ -78,13 +78,18 @@ TEST_F(ClusterCommands, LargeListingsReadAsSmallOnes) {
   };
   const std::string small = listing(1, "null");
   const std::string large = listing(1000, "null");
+  // Texts with escapes, which the listing's records view once unescaped.
+  const std::string escaped = listing(
+      1000, R"({"name":"\u00e9 \"q\" \\ \/ \t","id":"\ud83d\ude00 <&>","state":"a\u0000b"})");
   ASSERT_GT(large.size(), 100000u);
-  for (const std::string& body : {small, large}) {
+  for (const std::string& body : {small, large, escaped}) {
     http.On("GET", "/v1/clusters", 200, body, 2);
     std::string table = Run({"clusters", "-s"}).out;
-    EXPECT_NE(table.find(body == small ? "\nc0 " : "\nc999   id999   normal   2 hours ago   999 "),
-              std::string::npos)
-        << body.size();
+    // The escaped texts widen the columns.
+    const char* row = body == small   ? "\nc0 "
+                      : body == large ? "\nc999   id999   normal   2 hours ago   999 "
+                                      : "\nc999 ";
+    EXPECT_NE(table.find(row), std::string::npos) << body.size();
     Json value = Json::parse(body);
     model::Clusters clusters;
     ASSERT_FALSE(model::FromJSON(value, &clusters));
