@@ -33,6 +33,9 @@ void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines);
 /// latest)", the latest in the advisory colour.
 std::string ShownVersion(const std::string& version, const std::string& latest);
 
+/// `GetDisplayParameter` as a view of `value` (or of "-"), for a cell used at once.
+std::string_view DisplayText(std::string_view value);
+
 /// Writes `value` as JSON indented by four spaces to the UI's writer, with no line end
 /// after it.
 void WriteJSON(const Json& value, sdk::terminal::UI& ui);

@@ -638,40 +638,79 @@ struct TextReader {
       ++p;
       return reader->End();
     }
-    const bool record = reader->levels.back().into == Into::kRecord;
+    if (reader->levels.back().into == Into::kRecord) return Members();
     bool ok = true;
     do {
       SkipSpace();
       if (p == end || *p != '"') return false;
       ++p;
-      // The key a record most likely has next is looked for as it stands: the tables' keys
-      // are plain ASCII without quotes or backslashes, so no other text reads the same.
-      std::string_view key = reader->ExpectedKey();
-      if (!key.empty() && static_cast<std::size_t>(end - p) > key.size() &&
-          std::memcmp(p, key.data(), key.size()) == 0 && p[key.size()] == '"') {
-        p += key.size() + 1;
-      } else if (!Text(&key)) {
-        return false;
-      }
-      if (!reader->Key(key)) return false;
+      std::string_view key;
+      if (!Text(&key) || !reader->Key(key)) return false;
       SkipSpace();
       if (p == end || *p != ':') return false;
       ++p;
+      if (!Value()) return false;
+    } while (More('}', &ok));
+    return ok && reader->End();
+  }
+
+  // The members of a record after its "{". Answers mostly give the keys in the table's
+  // order, as they stand, and most values are texts: those are read here straight into the
+  // record, everything else through the reader's events.
+  bool Members() {
+    ListReader& r = *reader;
+    const std::size_t depth = r.levels.size() - 1;
+    // Whitespace is looked for only where the expected character is not found: answers are
+    // mostly written without any.
+    auto at = [this](char c) {
+      if (p != end && *p == c) return true;
       SkipSpace();
-      // Most members of a record are texts, taken here without the round of events.
-      const Field* f = record ? reader->Pending() : nullptr;
+      return p != end && *p == c;
+    };
+    for (;;) {
+      if (!at('"')) return false;
+      ++p;
+      Level& level = r.levels[depth];
+      const Field* f = nullptr;
+      if (level.next < level.table->fields.size()) {
+        // The tables' keys are plain ASCII without quotes or backslashes, so no other text
+        // reads the same; an embedded record's row has no key.
+        const Field& next = level.table->fields[level.next];
+        const std::size_t n = next.key.size();
+        if (n != 0 && static_cast<std::size_t>(end - p) > n && p[n] == '"' &&
+            std::memcmp(p, next.key.data(), n) == 0) {
+          const std::uint64_t bit = std::uint64_t{1} << level.next;
+          if (level.seen & bit) return false;
+          level.seen |= bit;
+          ++level.next;
+          f = &next;
+          r.field = f;
+          r.member = f->In(level.place);
+          p += n + 1;
+        }
+      }
+      if (f == nullptr) {
+        std::string_view key;
+        if (!Text(&key) || !r.Key(key)) return false;
+        f = r.Pending();
+      }
+      if (!at(':')) return false;
+      ++p;
       if (f != nullptr && (f->kind == FieldKind::kText || f->kind == FieldKind::kTextView) &&
-          p != end && *p == '"') {
+          at('"')) {
         ++p;
         std::string_view text;
-        if (!Text(&text) || !reader->Count() || !reader->TakeText(*f, text, escaped)) {
-          return false;
-        }
+        if (!Text(&text) || !r.Count() || !r.TakeText(*f, text, escaped)) return false;
       } else if (!Value()) {
         return false;
       }
-    } while (More('}', &ok));
-    return ok && reader->End();
+      if (!at(',')) {
+        if (p == end || *p != '}') return false;
+        ++p;
+        return r.End();
+      }
+      ++p;
+    }
   }
 
   bool Array() {

@@ -98,64 +98,100 @@ size_t VisibleWidth(std::string_view text) {
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
     : writer_(writer), headers_(std::move(headers)), max_sizes_(headers_.size(), 0) {}
 
-void PrintableTable::Add(std::vector<std::string> cells) {
-  if (cells.empty()) return;
-  // Nearly every row is plain, and its widths are known without decoding.
-  if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return IsPlain(c); })) {
-    Line line;
-    line.widths.reserve(cells.size());
-    for (const std::string& cell : cells) line.widths.push_back(cell.size());
-    line.cells = std::move(cells);
-    rows_.push_back(std::move(line));
+void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
+  if (cells.size() == 0) return;
+  // Nearly every row is plain, and its widths are known without decoding: the row is
+  // copied, then its text looked at in one go.
+  size_t size = 0;
+  for (std::string_view cell : cells) size += cell.size();
+  const size_t start = text_.size();
+  text_.resize(start + size);
+  size_t at = start;
+  for (std::string_view cell : cells) {
+    std::memcpy(text_.data() + at, cell.data(), cell.size());
+    at += cell.size();
+  }
+  if (IsPlain(std::string_view(text_).substr(start))) {
+    rows_.push_back({cells_.size(), cells.size()});
+    at = start;
+    for (std::string_view cell : cells) {
+      cells_.push_back({at, cell.size(), cell.size()});
+      at += cell.size();
+    }
     return;
   }
-  for (std::string& cell : cells) {
+  text_.resize(start);
+  std::vector<std::string> texts(cells.begin(), cells.end());
+  for (std::string& cell : texts) {
     if (MayNeedNeutralising(cell)) cell = NeutraliseKeepingColours(cell);
   }
   bool multi_line = false;
-  for (const auto& c : cells) {
+  for (const auto& c : texts) {
     if (c.find('\n') != std::string::npos) {
       multi_line = true;
       break;
     }
   }
-  if (!multi_line) {
-    if (cells.empty()) return;
-    Line line;
-    line.cells = std::move(cells);
-    rows_.push_back(std::move(line));
-    return;
-  }
+  if (!multi_line) return AddLine(texts);
   std::vector<std::vector<std::string>> split;
-  split.reserve(cells.size());
+  split.reserve(texts.size());
   size_t height = 0;
-  for (const auto& c : cells) {
+  for (const auto& c : texts) {
     split.push_back(SplitLines(c));
     height = std::max(height, split.back().size());
   }
   for (size_t i = 0; i < height; ++i) {
-    Line line;
-    line.cells.reserve(split.size());
-    for (auto& lines : split) line.cells.push_back(i < lines.size() ? std::move(lines[i]) : "");
-    rows_.push_back(std::move(line));
+    std::vector<std::string> line;
+    line.reserve(split.size());
+    for (auto& lines : split) line.push_back(i < lines.size() ? std::move(lines[i]) : "");
+    AddLine(line);
   }
 }
 
-void PrintableTable::AppendLine(std::string* out, const std::vector<std::string>& cells,
-                                const std::vector<size_t>& widths, bool header) const {
-  const size_t columns = headers_.size();
-  for (size_t k = 0; k < cells.size(); ++k) {
-    if (header)
-      AppendColorizedBold(out, cells[k], kColorDefault);
-    else if (k == 0)
-      AppendColorizedBold(out, cells[k], kColorCyan);
-    else
-      out->append(cells[k]);
-    // Cells beyond the headers have no column width and stay unpadded.
-    if (k + 1 < columns && widths[k] < max_sizes_[k]) out->append(max_sizes_[k] - widths[k], ' ');
+void PrintableTable::AddLine(const std::vector<std::string>& cells) {
+  rows_.push_back({cells_.size(), cells.size()});
+  for (const std::string& cell : cells) {
+    cells_.push_back({text_.size(), cell.size(), kUnmeasured});
+    text_.append(cell);
+  }
+}
+
+void PrintableTable::AppendHeader(std::string* out, const std::vector<size_t>& widths) const {
+  for (size_t k = 0; k < headers_.size(); ++k) {
+    AppendColorizedBold(out, headers_[k], kColorDefault);
+    if (k + 1 < headers_.size() && widths[k] < max_sizes_[k]) {
+      out->append(max_sizes_[k] - widths[k], ' ');
+    }
     out->append("   ");
   }
   *out += '\n';
+}
+
+void PrintableTable::AppendRow(std::string* out, const Line& row) const {
+  const Cell* cells = &cells_[row.first];
+  // Cells beyond the headers have no column width and stay unpadded.
+  const size_t columns = headers_.size();
+  auto blanks = [&](size_t k) {
+    const size_t width = cells[k].width;
+    return 3 + (k + 1 < columns && width < max_sizes_[k] ? max_sizes_[k] - width : 0);
+  };
+  // The first cell is coloured; the rest of the line is laid out in room made once.
+  AppendColorizedBold(out, std::string_view(text_).substr(cells[0].at, cells[0].size), kColorCyan);
+  size_t room = blanks(0) + 1;
+  for (size_t k = 1; k < row.count; ++k) room += cells[k].size + blanks(k);
+  const size_t start = out->size();
+  out->resize(start + room);
+  char* to = out->data() + start;
+  for (size_t k = 0; k < row.count; ++k) {
+    if (k > 0) {
+      std::memcpy(to, text_.data() + cells[k].at, cells[k].size);
+      to += cells[k].size;
+    }
+    const size_t n = blanks(k);
+    std::memset(to, ' ', n);
+    to += n;
+  }
+  *to = '\n';
 }
 
 void PrintableTable::Print() {
@@ -164,27 +200,28 @@ void PrintableTable::Print() {
     header_widths[k] = VisibleWidth(headers_[k]);
     if (header_widths[k] > max_sizes_[k]) max_sizes_[k] = header_widths[k];
   }
-  size_t bytes = 0;
-  for (auto& row : rows_) {
-    const bool measured = row.widths.size() == row.cells.size();
-    row.widths.resize(row.cells.size());
-    for (size_t k = 0; k < row.cells.size(); ++k) {
-      if (!measured) row.widths[k] = VisibleWidth(row.cells[k]);
-      bytes += row.cells[k].size();
-      if (k < max_sizes_.size() && row.widths[k] > max_sizes_[k]) max_sizes_[k] = row.widths[k];
+  for (const Line& row : rows_) {
+    for (size_t k = 0; k < row.count; ++k) {
+      Cell& cell = cells_[row.first + k];
+      if (cell.width == kUnmeasured) {
+        cell.width = VisibleWidth(std::string_view(text_).substr(cell.at, cell.size));
+      }
+      if (k < max_sizes_.size() && cell.width > max_sizes_[k]) max_sizes_[k] = cell.width;
     }
   }
 
   size_t line_width = 0;
   for (size_t w : max_sizes_) line_width += w + 3;
   std::string out;
-  out.reserve(bytes + (rows_.size() + 1) * (line_width + 16));
+  out.reserve(text_.size() + (rows_.size() + 1) * (line_width + 16));
   if (!header_printed_) {
-    AppendLine(&out, headers_, header_widths, true);
+    AppendHeader(&out, header_widths);
     header_printed_ = true;
   }
-  for (const auto& row : rows_) AppendLine(&out, row.cells, row.widths, false);
+  for (const Line& row : rows_) AppendRow(&out, row);
   rows_.clear();
+  cells_.clear();
+  text_.clear();
 
   writer_.write(out.data(), static_cast<std::streamsize>(out.size()));
   writer_.flush();

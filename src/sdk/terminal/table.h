@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,8 +12,9 @@ namespace tq::sdk::terminal {
 class Table {
  public:
   virtual ~Table() = default;
-  /// Adds one row; a cell holding line feeds makes the row as many lines tall.
-  virtual void Add(std::vector<std::string> cells) = 0;
+  /// Adds one row; a cell holding line feeds makes the row as many lines tall. The cells
+  /// are copied.
+  virtual void Add(std::initializer_list<std::string_view> cells) = 0;
   /// Writes the header line (first call only) and the rows added since the last call.
   virtual void Print() = 0;
 };
@@ -23,22 +25,33 @@ class Table {
 class PrintableTable : public Table {
  public:
   PrintableTable(std::ostream& writer, std::vector<std::string> headers);
-  void Add(std::vector<std::string> cells) override;
+  void Add(std::initializer_list<std::string_view> cells) override;
   void Print() override;
 
  private:
-  struct Line {
-    std::vector<std::string> cells;
-    std::vector<size_t> widths;
+  // The cells of all rows are kept one after another in `text_`, so that a row costs no
+  // allocation of its own.
+  struct Cell {
+    size_t at;     // in text_
+    size_t size;   // bytes
+    size_t width;  // columns; kUnmeasured until Print measures it
   };
+  struct Line {
+    size_t first;  // in cells_
+    size_t count;
+  };
+  static constexpr size_t kUnmeasured = ~size_t{0};
 
-  void AppendLine(std::string* out, const std::vector<std::string>& cells,
-                  const std::vector<size_t>& widths, bool header) const;
+  void AddLine(const std::vector<std::string>& cells);
+  void AppendHeader(std::string* out, const std::vector<size_t>& widths) const;
+  void AppendRow(std::string* out, const Line& row) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool header_printed_ = false;
   std::vector<size_t> max_sizes_;
+  std::string text_;
+  std::vector<Cell> cells_;
   std::vector<Line> rows_;
 };
 

@@ -1,4 +1,5 @@
 // The read-only cluster commands: clusters, cluster-get and kube-versions.
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,17 +57,21 @@ void Clusters(Invocation& in) {
   std::string target_version;
   bool outdated = false;
   for (const model::ClusterView& cluster : list->records) {
-    std::string version(cluster.master_version);
+    std::string outdated_version;
+    std::string_view version = cluster.master_version;
     if (IsOutdated(cluster)) {
-      version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
+      outdated_version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
+      version = outdated_version;
       target_version = cluster.target_version;
       outdated = true;
     }
-    table->Add({GetDisplayParameter(cluster.name), GetDisplayParameter(cluster.id),
-                GetDisplayParameter(cluster.state),
-                GetDisplayParameter(humanizeDate(cluster.created_date, in.f.now())),
-                GetDisplayParameter(std::to_string(cluster.worker_count)),
-                GetDisplayParameter(cluster.data_center), GetDisplayParameter(version)});
+    const std::string created = humanizeDate(cluster.created_date, in.f.now());
+    char count[16];
+    const std::string_view workers(
+        count, std::to_chars(count, count + sizeof count, cluster.worker_count).ptr - count);
+    table->Add({DisplayText(cluster.name), DisplayText(cluster.id), DisplayText(cluster.state),
+                DisplayText(created), DisplayText(workers), DisplayText(cluster.data_center),
+                DisplayText(version)});
   }
   table->Print();
   if (outdated) SayUpdateNote(ui, target_version);

@@ -61,21 +61,24 @@ void Workers(Invocation& in) {
   bool outdated = false;
   bool failed = false;
   for (const model::WorkerView& w : workers->records) {
-    std::string version(w.worker_version);
+    std::string outdated_version;
+    std::string_view version = w.worker_version;
     if (IsOutdated(w)) {
-      version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
+      outdated_version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
+      version = outdated_version;
       target_version = w.target_version;
       outdated = true;
     }
-    std::string status(w.status);
+    std::string error_status;
+    std::string_view status = w.status;
     if (!w.error_message.empty()) {
-      status = FailureColor("error") + "*";
+      error_status = FailureColor("error") + "*";
+      status = error_status;
       failed = true;
     }
-    table->Add({GetDisplayParameter(w.id), GetDisplayParameter(w.public_ip),
-                GetDisplayParameter(w.private_ip), GetDisplayParameter(w.machine_type),
-                GetDisplayParameter(w.state), GetDisplayParameter(status),
-                GetDisplayParameter(version)});
+    table->Add({DisplayText(w.id), DisplayText(w.public_ip), DisplayText(w.private_ip),
+                DisplayText(w.machine_type), DisplayText(w.state), DisplayText(status),
+                DisplayText(version)});
   }
   table->Print();
 
