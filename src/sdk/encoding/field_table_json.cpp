@@ -1,7 +1,12 @@
 #include "sdk/encoding/field_table_json.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace tq {
 namespace {
@@ -223,15 +228,12 @@ void AppendMembersJSON(std::string& out, const FieldTable& table, const void* re
 
 // The most a member of a flat record takes after its key, or 0 when the member is not
 // one that the quick writer below writes: texts, flags, numbers and empty lists. A text
-// that is not `plain` takes at most six bytes for each of its own ("\\u0001").
-std::size_t FlatValueBound(const Field& field, const void* member, bool* plain) {
+// takes at most six bytes for each of its own ("\\u0001").
+std::size_t FlatValueBound(const Field& field, const void* member) {
   switch (field.kind) {
     case FieldKind::kText:
-    case FieldKind::kTextView: {
-      const std::string_view text = TextOf(field, member);
-      *plain = IsPlainJSONText(text);
-      return (*plain ? 1 : 6) * text.size() + 2;
-    }
+    case FieldKind::kTextView:
+      return 6 * TextOf(field, member).size() + 2;
     case FieldKind::kBool:
     case FieldKind::kInt:
     case FieldKind::kInt64:
@@ -248,22 +250,65 @@ std::size_t FlatValueBound(const Field& field, const void* member, bool* plain) 
   return 0;
 }
 
-char* PutText(char* at, std::string_view text) {
+// The most the quick writer takes for `record`, with 16 bytes to spare for its look at the
+// texts; 0 when it cannot write it. `keys` are what goes before each member's value.
+std::size_t FlatRecordBound(const FieldTable& table, const void* record,
+                            const std::vector<std::string>& keys, std::size_t close) {
+  std::size_t room = 2 + close + 16;
+  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    const Field& field = table.fields[i];
+    if (field.kind == FieldKind::kEmbedded) return 0;
+    const std::size_t value = FlatValueBound(field, field.In(record));
+    if (value == 0) return 0;
+    room += keys[i].size() + value;
+  }
+  return room;
+}
+
+char* Put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
-// A text as JSON: copied between quotes when it is plain, else escaped aside.
-char* PutJSONString(char* at, std::string_view text, bool plain) {
-  if (plain) {
-    *at++ = '"';
-    at = PutText(at, text);
-    *at++ = '"';
-    return at;
+// Whether the `n` bytes at `text` need no escapes; up to 15 bytes after them are read, and
+// ignored.
+bool CopiedIsPlain(const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, slash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(s, less), _mm_cmpeq_epi8(s, greater))),
+        _mm_or_si128(_mm_cmpeq_epi8(s, ampersand),
+                     _mm_cmpeq_epi8(_mm_max_epu8(s, control), control)));
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
+    if (n - i < 16) found &= (1u << (n - i)) - 1;
+    if (found != 0) return false;
+  }
+  return true;
+#else
+  return IsPlainJSONText(std::string_view(text, n));
+#endif
+}
+
+// A text as JSON at `at`, in room for six bytes for each of its own and two: copied between
+// quotes, and written again escaped when the copy shows it needs that.
+char* PutJSONString(char* at, std::string_view text) {
+  *at = '"';
+  std::memcpy(at + 1, text.data(), text.size());
+  if (CopiedIsPlain(at + 1, text.size())) {
+    at[text.size() + 1] = '"';
+    return at + text.size() + 2;
   }
   std::string escaped;
   AppendJSONString(escaped, text);
-  return PutText(at, escaped);
+  return Put(at, escaped);
 }
 
 template <typename Number>
@@ -271,41 +316,26 @@ char* PutNumber(char* at, const void* member) {
   return std::to_chars(at, at + 24, *static_cast<const Number*>(member)).ptr;
 }
 
-// AppendMembersJSON for a record whose members are all of the kinds FlatValueBound takes,
-// written into room made once for the whole record; false, with nothing written, for any
-// other record.
-bool AppendFlatMembersJSON(std::string& out, const FieldTable& table, const void* record,
-                           std::string_view indent, std::string_view lead, bool* first) {
-  std::string_view colon = indent.empty() ? ":" : ": ";
-  constexpr std::size_t kMostFields = 64;
-  bool plain[kMostFields] = {};  // for each text: whether it needs no escapes
-  if (table.fields.size() > kMostFields) return false;
-  std::size_t room = 0;
-  for (std::size_t i = 0; i < table.fields.size(); ++i) {
-    const Field& field = table.fields[i];
-    if (field.kind == FieldKind::kEmbedded) return false;
-    const std::size_t value = FlatValueBound(field, field.In(record), &plain[i]);
-    if (value == 0) return false;
-    room += lead.size() + (field.plain_key ? 1 : 6) * field.key.size() + 2 + colon.size() + value;
-  }
-  const std::size_t start = out.size();
-  out.resize(start + room);
-  char* at = out.data() + start;
+// AppendFieldsJSON of a record whose members are all of the kinds FlatValueBound takes, at
+// `at` in room FlatRecordBound gave; `keys` go before the members' values (after a comma,
+// which the first leaves out), `close` before the closing brace.
+char* PutFlatRecord(char* at, const FieldTable& table, const void* record,
+                    const std::vector<std::string>& keys, std::string_view close) {
+  *at++ = '{';
+  bool first = true;
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     const Field& field = table.fields[i];
     const void* member = field.In(record);
     if (field.empty == Empty::kOmit && IsEmpty(field, member)) continue;
-    at = PutText(at, *first ? lead.substr(1) : lead);
-    *first = false;
-    at = PutJSONString(at, field.key, field.plain_key);
-    at = PutText(at, colon);
+    at = Put(at, std::string_view(keys[i]).substr(first ? 1 : 0));
+    first = false;
     switch (field.kind) {
       case FieldKind::kText:
       case FieldKind::kTextView:
-        at = PutJSONString(at, TextOf(field, member), plain[i]);
+        at = PutJSONString(at, TextOf(field, member));
         break;
       case FieldKind::kBool:
-        at = PutText(at, *static_cast<const bool*>(member) ? "true" : "false");
+        at = Put(at, *static_cast<const bool*>(member) ? "true" : "false");
         break;
       case FieldKind::kInt:
         at = PutNumber<int>(at, member);
@@ -317,12 +347,13 @@ bool AppendFlatMembersJSON(std::string& out, const FieldTable& table, const void
         at = PutNumber<std::uint64_t>(at, member);
         break;
       default:
-        at = PutText(at, field.empty == Empty::kArray ? "[]" : "null");
+        at = Put(at, field.empty == Empty::kArray ? "[]" : "null");
         break;
     }
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
-  return true;
+  if (!first) at = Put(at, close);
+  *at++ = '}';
+  return at;
 }
 
 }  // namespace
@@ -336,9 +367,7 @@ void AppendFieldsJSON(std::string& out, const FieldTable& table, const void* rec
     lead += '\n';
     for (int i = 0; i <= depth; ++i) lead.append(indent);
   }
-  if (!AppendFlatMembersJSON(out, table, record, indent, lead, &first)) {
-    AppendMembersJSON(out, table, record, indent, depth, lead, &first);
-  }
+  AppendMembersJSON(out, table, record, indent, depth, lead, &first);
   if (first) {
     out += '}';
     return;
@@ -351,24 +380,60 @@ void WriteListJSON(const FieldTable& table, const void* records, std::size_t cou
                    std::size_t size, std::string_view indent,
                    const std::function<void(std::string_view)>& sink) {
   if (count == 0) return sink("null");
-  // Parts of some tens of kilobytes: a listing's text is never held whole.
+  // The text is written into raw room and given away in parts of some tens of kilobytes,
+  // so that it is never held whole and never filled twice.
   constexpr std::size_t kPart = 1 << 16;
-  std::string out;
-  out.reserve(kPart + kPart / 4);
-  out += '[';
+  std::size_t capacity = 2 * kPart;
+  std::unique_ptr<char[]> buffer(new char[capacity]());
+  std::size_t used = 0;
+  auto room = [&](std::size_t n) {
+    if (used + n <= capacity) return;
+    if (used > 0) sink(std::string_view(buffer.get(), used));
+    used = 0;
+    if (n > capacity) {
+      capacity = n;
+      buffer.reset(new char[capacity]());
+    }
+  };
+  auto put = [&](std::string_view text) {
+    room(text.size());
+    used = static_cast<std::size_t>(Put(buffer.get() + used, text) - buffer.get());
+  };
+  // What comes before each member's value in a record one level deep (a comma, the line
+  // break and indentation, the key and the colon), and before its closing brace.
+  std::string close;
+  if (!indent.empty()) close.append("\n").append(indent);
+  std::vector<std::string> keys;
+  for (const Field& field : table.fields) {
+    std::string& key = keys.emplace_back(",");
+    if (!indent.empty()) key.append(close).append(indent);
+    AppendJSONString(key, field.key);
+    key.append(indent.empty() ? ":" : ": ");
+  }
+  std::string other;  // a record the quick writer does not take
+  put("[");
   const auto* record = static_cast<const char*>(records);
   for (std::size_t i = 0; i < count; ++i, record += size) {
-    if (i > 0) out += ',';
-    if (!indent.empty()) out.append("\n").append(indent);
-    AppendFieldsJSON(out, table, record, indent, 1);
-    if (out.size() >= kPart) {
-      sink(out);
-      out.clear();
+    if (i > 0) put(",");
+    if (!indent.empty()) put(close);
+    const std::size_t bound = FlatRecordBound(table, record, keys, close.size());
+    if (bound != 0) {
+      room(bound);
+      char* at = buffer.get() + used;
+      used += static_cast<std::size_t>(PutFlatRecord(at, table, record, keys, close) - at);
+    } else {
+      other.clear();
+      AppendFieldsJSON(other, table, record, indent, 1);
+      put(other);
+    }
+    if (used >= kPart) {
+      sink(std::string_view(buffer.get(), used));
+      used = 0;
     }
   }
-  if (!indent.empty()) out += '\n';
-  out += ']';
-  sink(out);
+  if (!indent.empty()) put("\n");
+  put("]");
+  sink(std::string_view(buffer.get(), used));
 }
 
 Json EncodeFields(const FieldTable& table, const void* record) {
