@@ -22,15 +22,6 @@ void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines) 
   }
 }
 
-std::string_view DisplayText(std::string_view value) {
-  if (value.empty()) return "-";
-  if (value.front() != ' ' && value.front() != '\t' && value.back() != ' ') return value;
-  size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  std::string_view trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
-}
-
 std::string GetDisplayParameter(std::string_view value) {
   return std::string(DisplayText(value));
 }

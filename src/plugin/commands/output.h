@@ -1,6 +1,7 @@
 // Output helpers: table cells, JSON output and relative dates.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <initializer_list>
@@ -34,7 +35,14 @@ void SayDetails(sdk::terminal::UI& ui, std::initializer_list<DetailLine> lines);
 std::string ShownVersion(const std::string& version, const std::string& latest);
 
 /// `GetDisplayParameter` as a view of `value` (or of "-"), for a cell used at once.
-std::string_view DisplayText(std::string_view value);
+inline std::string_view DisplayText(std::string_view value) {
+  if (value.empty()) return "-";
+  if (value.front() != ' ' && value.front() != '\t' && value.back() != ' ') return value;
+  size_t first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  std::string_view trimmed = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
+}
 
 /// Writes `value` as JSON indented by four spaces to the UI's writer, with no line end
 /// after it.

@@ -108,6 +108,26 @@ const char* SkipPlain(const char* p, const char* end) {
   return p;
 }
 
+// Whether the `n` bytes at `a` and `b` are the same; the tables' keys are short, and
+// compared a word or two at a time, the last word overlapping the one before.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* at, auto type) {
+    decltype(type) w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n < 4 || n > 24) return std::memcmp(a, b, n) == 0;
+  if (n < 8) {
+    const std::uint32_t four = 0;
+    return word(a, four) == word(b, four) && word(a + n - 4, four) == word(b + n - 4, four);
+  }
+  const std::uint64_t eight = 0;
+  if (word(a, eight) != word(b, eight) || word(a + n - 8, eight) != word(b + n - 8, eight)) {
+    return false;
+  }
+  return n <= 16 || word(a + 8, eight) == word(b + 8, eight);
+}
+
 void AppendUTF8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -181,6 +201,9 @@ struct ListReader {
   const char* const* cursor;           // where the text is being read
   const char* first_at = nullptr;      // where the list's first item began
   std::deque<std::string>* unescaped;  // the texts with escapes that views are kept of
+  // Where each member of records of `offsets_of` lies in its record, found once.
+  const FieldTable* offsets_of = nullptr;
+  std::ptrdiff_t offsets[64] = {};
   std::vector<Level> levels;
   std::vector<const Field*> embedded;  // embedded fields taken, for the open records
   const Field* field = nullptr;        // in a record: the field of the key just read
@@ -557,7 +580,33 @@ struct TextReader {
 
   // A text after its opening quote, as a view of the answer or, when it holds escapes, of
   // `scratch`.
-  bool Text(std::string_view* out) {
+  bool Text(std::string_view* out) { return QuickText(out) || LongText(out); }
+
+  // Text for a text of plain ASCII, as most are; false, having read nothing, for any other.
+  bool QuickText(std::string_view* out) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (const char* at = p; end - at >= 16; at += 16) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i marks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, slash)),
+                       _mm_cmpeq_epi8(_mm_max_epu8(s, control), control));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
+      if (found == 0) continue;
+      at += std::countr_zero(found);
+      if (*at != '"') return false;
+      *out = std::string_view(p, static_cast<std::size_t>(at - p));
+      p = at + 1;
+      escaped = false;
+      return true;
+    }
+#endif
+    return false;
+  }
+
+  bool LongText(std::string_view* out) {
     const char* run = p;  // the bytes not yet in `scratch`
     escaped = false;
     for (;;) {
@@ -594,7 +643,26 @@ struct TextReader {
     }
   }
 
-  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+  static bool Digit(char c) {
+    return c >= '0' && c <= '9';
+  }
+
+  // An integer of at most nine digits, which any int holds, into `*member`; false, having
+  // read nothing, for any other value.
+  bool ShortInteger(void* member) {
+    const char* at = p;
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    const char* digits = at;
+    int value = 0;
+    while (at != end && Digit(*at) && at - digits < 10) value = 10 * value + (*at++ - '0');
+    const std::ptrdiff_t n = at - digits;
+    if (n == 0 || n > 9 || (n > 1 && *digits == '0')) return false;
+    if (at != end && (Digit(*at) || *at == '.' || *at == 'e' || *at == 'E')) return false;
+    *static_cast<int*>(member) = negative ? -value : value;
+    p = at;
+    return true;
+  }
 
   // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
   bool Number() {
@@ -660,10 +728,20 @@ struct TextReader {
   bool Members() {
     ListReader& r = *reader;
     const std::size_t depth = r.levels.size() - 1;
+    if (r.offsets_of != r.levels[depth].table) {
+      const Level& level = r.levels[depth];
+      const auto fields = level.table->fields;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        r.offsets[i] =
+            static_cast<char*>(fields[i].In(level.place)) - static_cast<char*>(level.place);
+      }
+      r.offsets_of = level.table;
+    }
     // Whitespace is looked for only where the expected character is not found: answers are
-    // mostly written without any.
+    // mostly written without any. The text is a std::string, so a NUL stands at its end,
+    // which is none of the characters looked for.
     auto at = [this](char c) {
-      if (p != end && *p == c) return true;
+      if (*p == c) return true;
       SkipSpace();
       return p != end && *p == c;
     };
@@ -678,14 +756,14 @@ struct TextReader {
         const Field& next = level.table->fields[level.next];
         const std::size_t n = next.key.size();
         if (n != 0 && static_cast<std::size_t>(end - p) > n && p[n] == '"' &&
-            std::memcmp(p, next.key.data(), n) == 0) {
+            SameBytes(p, next.key.data(), n)) {
           const std::uint64_t bit = std::uint64_t{1} << level.next;
           if (level.seen & bit) return false;
           level.seen |= bit;
           ++level.next;
           f = &next;
           r.field = f;
-          r.member = f->In(level.place);
+          r.member = static_cast<char*>(level.place) + r.offsets[level.next - 1];
           p += n + 1;
         }
       }
@@ -701,6 +779,12 @@ struct TextReader {
         ++p;
         std::string_view text;
         if (!Text(&text) || !r.Count() || !r.TakeText(*f, text, escaped)) return false;
+      } else if (f != nullptr && f->kind == FieldKind::kInt && ShortInteger(r.member)) {
+        if (!r.Count()) return false;
+      } else if (f != nullptr && f->kind == FieldKind::kBool && p != end && *p != 'n') {
+        const bool value = *p == 't';
+        if (!Literal(value ? "true" : "false") || !r.Count()) return false;
+        *static_cast<bool*>(r.member) = value;
       } else if (!Value()) {
         return false;
       }

@@ -1,5 +1,9 @@
 #include "sdk/terminal/table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +76,16 @@ std::vector<std::string> SplitLines(const std::string& cell) {
 // Printable ASCII and tabs: nothing to neutralise or split, one column per byte.
 bool IsPlain(std::string_view text) {
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: none below 0x20 (tabs are looked at one by one) and none above
+  // 0x7e, which as signed bytes are those above 0x1f and below 0x7f.
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(0x1f)),
+                                         _mm_cmplt_epi8(s, _mm_set1_epi8(0x7f)));
+    if (_mm_movemask_epi8(inside) != 0xFFFF) break;
+  }
+#endif
   // Eight bytes at a time: none below 0x20 and none above 0x7e.
   constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHigh = kOnes * 0x80;
   for (; i + 8 <= text.size(); i += 8) {
@@ -105,6 +119,7 @@ void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
   size_t size = 0;
   for (std::string_view cell : cells) size += cell.size();
   const size_t start = text_.size();
+  MakeRoom(cells.size(), size);
   text_.resize(start + size);
   size_t at = start;
   for (std::string_view cell : cells) {
@@ -148,6 +163,18 @@ void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
   }
 }
 
+void PrintableTable::MakeRoom(size_t cells, size_t bytes) {
+  // Long listings grow fourfold, which moves what was added a third as often as doubling.
+  auto grow = [](auto& buffer, size_t more) {
+    if (buffer.size() + more > buffer.capacity()) {
+      buffer.reserve(std::max(4 * buffer.capacity(), buffer.size() + more));
+    }
+  };
+  grow(rows_, 1);
+  grow(cells_, cells);
+  grow(text_, bytes);
+}
+
 void PrintableTable::AddLine(const std::vector<std::string>& cells) {
   rows_.push_back({cells_.size(), cells.size()});
   for (const std::string& cell : cells) {
@@ -167,18 +194,17 @@ void PrintableTable::AppendHeader(std::string* out, const std::vector<size_t>& w
   *out += '\n';
 }
 
-void PrintableTable::AppendRow(std::string* out, const Line& row) const {
+void PrintableTable::AppendRow(std::string* out, const Line& row, size_t line_width) const {
   const Cell* cells = &cells_[row.first];
+  const size_t* max_sizes = max_sizes_.data();
   // Cells beyond the headers have no column width and stay unpadded.
-  const size_t columns = headers_.size();
-  auto blanks = [&](size_t k) {
-    const size_t width = cells[k].width;
-    return 3 + (k + 1 < columns && width < max_sizes_[k] ? max_sizes_[k] - width : 0);
-  };
-  // The first cell is coloured; the rest of the line is laid out in room made once.
+  const size_t columns = max_sizes_.size();
+  const size_t padded = columns == 0 ? 0 : std::min(row.count, columns - 1);
+  // The first cell is coloured; the rest of the line is laid out in room made once, as
+  // wide as the widest line or as long as the row's text with its blanks.
   AppendColorizedBold(out, std::string_view(text_).substr(cells[0].at, cells[0].size), kColorCyan);
-  size_t room = blanks(0) + 1;
-  for (size_t k = 1; k < row.count; ++k) room += cells[k].size + blanks(k);
+  const Cell& last = cells[row.count - 1];
+  const size_t room = line_width + (last.at + last.size - cells[0].at) + 3 * row.count + 1;
   const size_t start = out->size();
   out->resize(start + room);
   char* to = out->data() + start;
@@ -187,11 +213,13 @@ void PrintableTable::AppendRow(std::string* out, const Line& row) const {
       std::memcpy(to, text_.data() + cells[k].at, cells[k].size);
       to += cells[k].size;
     }
-    const size_t n = blanks(k);
-    std::memset(to, ' ', n);
-    to += n;
+    size_t blanks = 3;
+    if (k < padded && cells[k].width < max_sizes[k]) blanks += max_sizes[k] - cells[k].width;
+    std::memset(to, ' ', blanks);
+    to += blanks;
   }
-  *to = '\n';
+  *to++ = '\n';
+  out->resize(static_cast<size_t>(to - out->data()));
 }
 
 void PrintableTable::Print() {
@@ -218,7 +246,7 @@ void PrintableTable::Print() {
     AppendHeader(&out, header_widths);
     header_printed_ = true;
   }
-  for (const Line& row : rows_) AppendRow(&out, row);
+  for (const Line& row : rows_) AppendRow(&out, row, line_width);
   rows_.clear();
   cells_.clear();
   text_.clear();

@@ -42,9 +42,10 @@ class PrintableTable : public Table {
   };
   static constexpr size_t kUnmeasured = ~size_t{0};
 
+  void MakeRoom(size_t cells, size_t bytes);
   void AddLine(const std::vector<std::string>& cells);
   void AppendHeader(std::string* out, const std::vector<size_t>& widths) const;
-  void AppendRow(std::string* out, const Line& row) const;
+  void AppendRow(std::string* out, const Line& row, size_t line_width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
