@@ -1,5 +1,7 @@
 #include "plugin/commands/output.h"
 
+#include <charconv>
+#include <cstring>
 #include <exception>
 
 #include "plugin/date_time.h"
@@ -95,8 +97,14 @@ std::string humanizeDate(std::string_view value, std::chrono::system_clock::time
     // Written directly: a listing formats one date per row.
     long long count = duration_cast<Seconds>(diff).count() / row.unit;
     std::string_view rest = std::string_view(row.format).substr(2);  // after "%d"
-    std::string text = std::to_string(count);
-    text.append(rest.substr(0, rest.size() - 2)).append(label);  // up to "%s"
+    rest.remove_suffix(2);                                           // up to "%s"
+    const std::string_view tail = label;
+    char digits[24];
+    const auto length = static_cast<size_t>(std::to_chars(digits, digits + 24, count).ptr - digits);
+    std::string text(length + rest.size() + tail.size(), ' ');
+    std::memcpy(text.data(), digits, length);
+    std::memcpy(text.data() + length, rest.data(), rest.size());
+    std::memcpy(text.data() + length + rest.size(), tail.data(), tail.size());
     return text;
   }
   return Sprintf("a long while %s", {label});

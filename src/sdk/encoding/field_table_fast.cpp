@@ -781,10 +781,12 @@ struct TextReader {
         if (!Text(&text) || !r.Count() || !r.TakeText(*f, text, escaped)) return false;
       } else if (f != nullptr && f->kind == FieldKind::kInt && ShortInteger(r.member)) {
         if (!r.Count()) return false;
-      } else if (f != nullptr && f->kind == FieldKind::kBool && p != end && *p != 'n') {
+      } else if (f != nullptr && f->kind == FieldKind::kBool && (*p == 't' || *p == 'f')) {
         const bool value = *p == 't';
         if (!Literal(value ? "true" : "false") || !r.Count()) return false;
         *static_cast<bool*>(r.member) = value;
+      } else if (*p == 'n') {
+        if (!Literal("null") || !r.Null()) return false;
       } else if (!Value()) {
         return false;
       }
