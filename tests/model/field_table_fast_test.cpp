@@ -130,6 +130,8 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       {"null", true},
       {"[]", true},
       {R"([{"number":2147483647},{"number":-2147483648},{"number":-0}])", true},
+      {R"([{"number":999999999},{"number":-999999999},{"number":1000000000},{"number":0}])", true},
+      {R"([{"number":4777777777}])", false},
       {"  [{\"text\":\"\xf0\x9f\x98\x80 \\ud83d\\ude00\"}]\n", true},
       // Values of the wrong kind, in every position.
       {R"([{"text":1}])", false},

@@ -655,9 +655,9 @@ struct TextReader {
     if (negative) ++at;
     const char* digits = at;
     int value = 0;
-    while (at != end && Digit(*at) && at - digits < 10) value = 10 * value + (*at++ - '0');
+    while (at != end && Digit(*at) && at - digits < 9) value = 10 * value + (*at++ - '0');
     const std::ptrdiff_t n = at - digits;
-    if (n == 0 || n > 9 || (n > 1 && *digits == '0')) return false;
+    if (n == 0 || (n > 1 && *digits == '0')) return false;
     if (at != end && (Digit(*at) || *at == '.' || *at == 'e' || *at == 'E')) return false;
     *static_cast<int*>(member) = negative ? -value : value;
     p = at;
