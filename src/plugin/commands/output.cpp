@@ -90,17 +90,19 @@ std::string humanizeDate(std::string_view value, std::chrono::system_clock::time
   };
   for (const Row& row : kRows) {
     if (diff >= Seconds(row.bound)) continue;
-    if (row.unit == 0) {
-      if (std::string(row.format) == "now") return "now";
-      return Sprintf(row.format, {label});
-    }
-    // Written directly: a listing formats one date per row.
-    long long count = duration_cast<Seconds>(diff).count() / row.unit;
-    std::string_view rest = std::string_view(row.format).substr(2);  // after "%d"
-    rest.remove_suffix(2);                                           // up to "%s"
-    const std::string_view tail = label;
+    std::string_view rest = row.format;
+    if (rest == "now") return "now";
+    // Written directly, the count (for "%d") before the rest and the label after it (for
+    // "%s"): a listing formats one date per row.
     char digits[24];
-    const auto length = static_cast<size_t>(std::to_chars(digits, digits + 24, count).ptr - digits);
+    size_t length = 0;
+    if (row.unit != 0) {
+      long long count = duration_cast<Seconds>(diff).count() / row.unit;
+      length = static_cast<size_t>(std::to_chars(digits, digits + 24, count).ptr - digits);
+      rest.remove_prefix(2);
+    }
+    rest.remove_suffix(2);
+    const std::string_view tail = label;
     std::string text(length + rest.size() + tail.size(), ' ');
     std::memcpy(text.data(), digits, length);
     std::memcpy(text.data() + length, rest.data(), rest.size());

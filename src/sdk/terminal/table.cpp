@@ -130,7 +130,8 @@ void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
     rows_.push_back({cells_.size(), cells.size()});
     at = start;
     for (std::string_view cell : cells) {
-      cells_.push_back({at, cell.size(), cell.size()});
+      const auto size32 = static_cast<uint32_t>(cell.size());
+      cells_.push_back({static_cast<uint32_t>(at), size32, size32});
       at += cell.size();
     }
     return;
@@ -178,7 +179,8 @@ void PrintableTable::MakeRoom(size_t cells, size_t bytes) {
 void PrintableTable::AddLine(const std::vector<std::string>& cells) {
   rows_.push_back({cells_.size(), cells.size()});
   for (const std::string& cell : cells) {
-    cells_.push_back({text_.size(), cell.size(), kUnmeasured});
+    cells_.push_back(
+        {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(cell.size()), kUnmeasured});
     text_.append(cell);
   }
 }
@@ -232,7 +234,8 @@ void PrintableTable::Print() {
     for (size_t k = 0; k < row.count; ++k) {
       Cell& cell = cells_[row.first + k];
       if (cell.width == kUnmeasured) {
-        cell.width = VisibleWidth(std::string_view(text_).substr(cell.at, cell.size));
+        cell.width =
+            static_cast<uint32_t>(VisibleWidth(std::string_view(text_).substr(cell.at, cell.size)));
       }
       if (k < max_sizes_.size() && cell.width > max_sizes_[k]) max_sizes_[k] = cell.width;
     }
@@ -240,18 +243,29 @@ void PrintableTable::Print() {
 
   size_t line_width = 0;
   for (size_t w : max_sizes_) line_width += w + 3;
+  // Written a part of some tens of kilobytes at a time: a long table is never held twice.
+  constexpr size_t kPart = 1 << 16;
+  auto write = [this](const std::string& part) {
+    writer_.write(part.data(), static_cast<std::streamsize>(part.size()));
+  };
   std::string out;
-  out.reserve(text_.size() + (rows_.size() + 1) * (line_width + 16));
+  out.reserve(kPart + 4 * line_width + 256);
   if (!header_printed_) {
     AppendHeader(&out, header_widths);
     header_printed_ = true;
   }
-  for (const Line& row : rows_) AppendRow(&out, row, line_width);
+  for (const Line& row : rows_) {
+    AppendRow(&out, row, line_width);
+    if (out.size() >= kPart) {
+      write(out);
+      out.clear();
+    }
+  }
   rows_.clear();
   cells_.clear();
   text_.clear();
 
-  writer_.write(out.data(), static_cast<std::streamsize>(out.size()));
+  write(out);
   writer_.flush();
 }
 

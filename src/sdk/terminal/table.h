@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -30,17 +31,18 @@ class PrintableTable : public Table {
 
  private:
   // The cells of all rows are kept one after another in `text_`, so that a row costs no
-  // allocation of its own.
+  // allocation of its own. A table's text comes from answers of at most some hundreds of
+  // megabytes, so 32 bits place it.
   struct Cell {
-    size_t at;     // in text_
-    size_t size;   // bytes
-    size_t width;  // columns; kUnmeasured until Print measures it
+    uint32_t at;     // in text_
+    uint32_t size;   // bytes
+    uint32_t width;  // columns; kUnmeasured until Print measures it
   };
   struct Line {
     size_t first;  // in cells_
     size_t count;
   };
-  static constexpr size_t kUnmeasured = ~size_t{0};
+  static constexpr uint32_t kUnmeasured = ~uint32_t{0};
 
   void MakeRoom(size_t cells, size_t bytes);
   void AddLine(const std::vector<std::string>& cells);
