@@ -72,22 +72,26 @@ std::size_t SequenceLength(const unsigned char* s, const unsigned char* end) {
   return length;
 }
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at `at` that is a quote, a backslash, below 0x20 or above
+// 0x7F.
+inline unsigned Marks(const char* at) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i control = _mm_set1_epi8(0x1F);
+  const __m128i marks = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(s, _mm_set1_epi8('"')), _mm_cmpeq_epi8(s, _mm_set1_epi8('\\'))),
+      _mm_cmpeq_epi8(_mm_max_epu8(s, control), control));
+  return static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
+}
+#endif
+
 // The first byte from `p` on that is a quote, a backslash, below 0x20 or above 0x7F, as far
 // as whole blocks of 16 or 8 bytes reach; the last few bytes are left to be looked at one
 // by one. Nearly every text of an answer is short plain ASCII, over in one block.
 const char* SkipPlain(const char* p, const char* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i slash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i marks =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, slash)),
-                     _mm_cmpeq_epi8(_mm_max_epu8(s, control), control));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
-    if (found != 0) return p + std::countr_zero(found);
-    p += 16;
+  for (; end - p >= 16; p += 16) {
+    if (const unsigned found = Marks(p)) return p + std::countr_zero(found);
   }
 #endif
   static_assert(std::endian::native == std::endian::little);
@@ -262,7 +266,7 @@ struct ListReader {
     // found is tried first.
     std::size_t at = count;
     if (level.next < count && fields[level.next].kind != FieldKind::kEmbedded &&
-        (key.data() == fields[level.next].key.data() || key == fields[level.next].key)) {
+        key == fields[level.next].key) {
       at = level.next;
     } else {
       for (std::size_t i = 0; i < count; ++i) {
@@ -293,15 +297,6 @@ struct ListReader {
     }
     embedded.push_back(field);
     return true;
-  }
-
-  // The key of the field after the last one found, which answers mostly give next.
-  std::string_view ExpectedKey() const {
-    const Level& level = levels.back();
-    if (level.into != Into::kRecord) return {};
-    const auto& fields = level.table->fields;
-    if (level.next >= fields.size() || fields[level.next].kind == FieldKind::kEmbedded) return {};
-    return fields[level.next].key;
   }
 
   bool Key(std::string_view key) {
@@ -585,15 +580,8 @@ struct TextReader {
   // Text for a text of plain ASCII, as most are; false, having read nothing, for any other.
   bool QuickText(std::string_view* out) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i slash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
     for (const char* at = p; end - at >= 16; at += 16) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i marks =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, slash)),
-                       _mm_cmpeq_epi8(_mm_max_epu8(s, control), control));
-      const auto found = static_cast<unsigned>(_mm_movemask_epi8(marks) | _mm_movemask_epi8(s));
+      const unsigned found = Marks(at);
       if (found == 0) continue;
       at += std::countr_zero(found);
       if (*at != '"') return false;
