@@ -1,6 +1,6 @@
 // The quick decoder of large listings against the ordinary one, on any text: whatever the
 // quick one takes, into records that hold their texts or view them, the ordinary one must
-// read to the very same records.
+// read to the very same records, which the direct writer writes as the document encoder does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/cluster.h"
+#include "model/json_field.h"
 #include "model/worker.h"
 #include "sdk/encoding/field_table_fast.h"
 #include "sdk/encoding/json_parse.h"
@@ -32,6 +33,11 @@ void Compare(const std::string& text, const tq::FieldTable& table) {
     std::abort();
   }
   if (tq::EncodeJSON(tq::model::ToJSON(quick)) != tq::EncodeJSON(tq::model::ToJSON(ordinary))) {
+    std::abort();
+  }
+  // The listing's direct writer writes what the document encoder writes.
+  if (tq::model::EncodeListText(quick, table, "    ") !=
+      tq::EncodeJSONIndent(tq::model::ToJSON(ordinary), "    ")) {
     std::abort();
   }
 }

@@ -265,8 +265,9 @@ std::size_t FlatRecordBound(const FieldTable& table, const void* record,
   return room;
 }
 
+// An empty view may have no data at all, which memcpy must not be given.
 char* Put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
@@ -301,7 +302,7 @@ bool CopiedIsPlain(const char* text, std::size_t n) {
 // quotes, and written again escaped when the copy shows it needs that.
 char* PutJSONString(char* at, std::string_view text) {
   *at = '"';
-  std::memcpy(at + 1, text.data(), text.size());
+  Put(at + 1, text);
   if (CopiedIsPlain(at + 1, text.size())) {
     at[text.size() + 1] = '"';
     return at + text.size() + 2;

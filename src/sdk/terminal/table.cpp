@@ -123,7 +123,7 @@ void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
   text_.resize(start + size);
   size_t at = start;
   for (std::string_view cell : cells) {
-    std::memcpy(text_.data() + at, cell.data(), cell.size());
+    if (!cell.empty()) std::memcpy(text_.data() + at, cell.data(), cell.size());
     at += cell.size();
   }
   if (IsPlain(std::string_view(text_).substr(start))) {
