@@ -4,13 +4,17 @@
 #   tessaro clusters -s, 10 clusters over HTTPS, SSL_CERT_FILE naming a one-certificate CA
 #     file and naming the system bundle (with the emulator's CA added)
 #   tessaro clusters -s and clusters --json -s, 1,000 and 10,000 clusters
+#   tessaro workers -s and workers --json -s, one cluster of 10,000 workers
 # each listing beside one curl of the listing and beside one curl fetching "/v1/config" and
-# "/v1/clusters" on one connection. For every workload: the median of the wall-time ratios
-# of alternating rounds (hyperfine), the median peak memory (/usr/bin/time) and the
-# instruction counts (callgrind), which do not depend on how busy the machine is.
-# Goals: SendMetadata <= 1.3x /bin/true, < 1 M instructions, < 4 MB; clusters -s (10)
-# <= 1.1x the two-URL curl in time and instructions, memory at most curl's; 10,000
-# clusters: -s <= 3x the listing curl and < 200 M instructions, --json < 300 M, < 40 MB.
+# the listing on one connection. For every workload: the median of the wall-time ratios of
+# alternating rounds (hyperfine), the median peak memory (/usr/bin/time) and the instruction
+# counts (callgrind), which do not depend on how busy the machine is. Each ratio is printed
+# beside its goal, with "ok" or "MISSED":
+#   SendMetadata: <= 1.3x /bin/true in time, < 1 M instructions, < 4 MB
+#   clusters -s (10): <= 1.1x the two-URL curl in time and instructions, memory at most its
+#   10,000 clusters or workers, beside the listing curl: -s <= 1.5x its time, <= 1.8x its
+#     instructions; --json -s <= 1.7x and <= 2.1x; both at most 2x its peak memory
+#   1,000 clusters: -s and --json -s <= 1.2x the listing curl's time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
@@ -97,38 +101,49 @@ instructions() {
 }
 
 header() {
-  printf '\n%-34s %9s %9s %9s %9s %9s\n' "$1" "ms" "ratio" "KiB" "M instr" "ratio"
+  printf '\n%-26s %8s %7s %6s %3s %8s %6s %5s %3s %8s %6s %6s %3s\n' "$1" "ms" "time" "goal" "" \
+    "KiB" "mem" "goal" "" "M instr" "instr" "goal" ""
 }
-line() {  # label, median ms, time ratio, KiB, M instructions, instruction ratio
-  printf '%-34s %9.2f %9s %9d %9.2f %9s\n' "$1" "$2" "$3" "$4" "$5" "$6"
+# A ratio beside its goal (empty: none): "1.23x", "1.5x" and "ok" or "MISSED".
+judged() {  # ratio, goal
+  local verdict=""
+  [ -n "$2" ] && verdict="$(awk -v r="$1" -v g="$2" 'BEGIN {print (r <= g ? "ok" : "MISSED")}')"
+  printf '%6.2fx %5s %-6s' "$1" "${2:+$2x}" "$verdict"
 }
-# One workload: tessaro's command line beside each baseline (label and command line pairs).
+# One workload: tessaro's command line beside each baseline, given as label, command line
+# and the goals for the time, memory and instruction ratios (empty: none).
 compare() {
   local label="$1" command="$2"
   shift 2
-  local labels=() commands=()
+  local labels=() commands=() goals=()
   while [ $# -gt 0 ]; do
     labels+=("$1")
     commands+=("$2")
-    shift 2
+    goals+=("$3|$4|$5")
+    shift 5
   done
-  local times ms mine i base_instr base_ms
+  local times ms mine kib i base_instr base_kib time_goal mem_goal instr_goal
   times=($(alternating "$command" "${commands[@]}"))
   ms="${times[0]}"
   mine="$(instructions "$command")"
+  kib="$(peak "$command")"
   header "$label"
-  line "tessaro" "$ms" "" "$(peak "$command")" "$mine" ""
+  printf '%-26s %8.2f %24s %8d %21s %8.2f\n' "tessaro" "$ms" "" "$kib" "" "$mine"
   for i in "${!commands[@]}"; do
+    IFS='|' read -r time_goal mem_goal instr_goal <<<"${goals[$i]}"
     base_instr="$(instructions "${commands[$i]}")"
-    base_ms="$(jq -n "$ms / ${times[$((i + 1))]}")"
-    line "${labels[$i]}" "$base_ms" "$(printf '%.2fx' "${times[$((i + 1))]}")" \
-      "$(peak "${commands[$i]}")" "$base_instr" "$(jq -rn "$mine / $base_instr * 100 | round / 100 | tostring + \"x\"")"
+    base_kib="$(peak "${commands[$i]}")"
+    printf '%-26s %8.2f %s %8d %s %8.2f %s\n' "${labels[$i]}" \
+      "$(jq -n "$ms / ${times[$((i + 1))]}")" "$(judged "${times[$((i + 1))]}" "$time_goal")" \
+      "$base_kib" "$(judged "$(jq -n "$kib / $base_kib")" "$mem_goal")" \
+      "$base_instr" "$(judged "$(jq -n "$mine / $base_instr")" "$instr_goal")"
   done
 }
 
-# The curls of a listing, with the headers tessaro itself sent, from the emulator's record.
+# The curls of a listing (its path below /v1), with the headers tessaro itself sent, from
+# the emulator's record.
 curl_headers() {
-  control GET 'requests?path=/v1/clusters' |
+  control GET "requests?path=/v1$1" |
     jq -r '[.requests[] | select(.method == "GET")][-1].headers | to_entries[] |
       select(.key | test("^(authorization|x-auth-refresh-token|x-auth-resource-account|x-auth-resource-space|x-region|accept)$"; "i")) |
       "-H \u0027\(.key): \(.value)\u0027"' | paste -sd ' '
@@ -138,36 +153,49 @@ echo "Machine: $(nproc) cores, load: $(uptime | sed 's/.*load average: //')"
 echo "$rounds alternating rounds of $runs runs; ratio = tessaro's median time over the baseline's."
 echo "Time and instruction ratios are tessaro's over the baseline's (below 1: tessaro is faster)."
 
-compare "SendMetadata" "$build/tessaro SendMetadata" "/bin/true" "/bin/true"
+compare "SendMetadata" "$build/tessaro SendMetadata" "/bin/true" "/bin/true" 1.3 "" ""
+metadata_instr="$(instructions "$build/tessaro SendMetadata")"
+metadata_kib="$(peak "$build/tessaro SendMetadata")"
+echo "SendMetadata: $metadata_instr M instructions (goal < 1), $metadata_kib KiB (goal < 4096):" \
+  "$(awk -v i="$metadata_instr" -v k="$metadata_kib" 'BEGIN {print (i < 1 && k < 4096 ? "ok" : "MISSED")}')"
 
-seed() {
+seed() {  # clusters, workers of each
   control POST reset >/dev/null
-  control POST seed "{\"clusters\": $1, \"workers\": 1}" >/dev/null
+  control POST seed "{\"clusters\": $1, \"workers\": $2}" >/dev/null
   "$build/tessaro" clusters -s >/dev/null  # fills the dedicated-account cache
   local lines
   lines="$("$build/tessaro" clusters -s | wc -l)"
   [ "$lines" -eq $(($1 + 1)) ] || { echo "clusters -s printed $lines lines" >&2; exit 1; }
 }
 
-listing() {  # label, CA file, tessaro arguments
+# One listing: label, CA file, the listing's path, tessaro's arguments, then the goals for
+# the listing curl and for the two-URL curl (time, memory, instructions each; "" for none).
+listing() {
   local h one two
-  h="$(curl_headers)"
-  one="curl -fsS --cacert $2 $h $url/v1/clusters -o /dev/null"
-  two="curl -fsS --cacert $2 $h $url/v1/config $url/v1/clusters -o /dev/null -o /dev/null"
+  h="$(curl_headers "$3")"
+  one="curl -fsS --cacert $2 $h $url/v1$3 -o /dev/null"
+  two="curl -fsS --cacert $2 $h $url/v1/config $url/v1$3 -o /dev/null -o /dev/null"
   local saved="$SSL_CERT_FILE"
   export SSL_CERT_FILE="$2"
-  compare "$1" "$build/tessaro clusters $3" \
-    "curl (listing)" "$one" "curl (config + listing)" "$two"
+  compare "$1" "$build/tessaro $4" \
+    "curl (listing)" "$one" "$5" "$6" "$7" "curl (config + listing)" "$two" "$8" "$9" "${10}"
   export SSL_CERT_FILE="$saved"
 }
 
-seed 10
-listing "clusters -s (10), one-CA file" "$ca" "-s"
-listing "clusters -s (10), system bundle" "$bundle" "-s"
-for count in 1000 10000; do
-  seed "$count"
-  listing "clusters -s ($count)" "$ca" "-s"
-  listing "clusters --json -s ($count)" "$ca" "--json -s"
-done
+seed 10 1
+listing "clusters -s (10), one-CA file" "$ca" /clusters "clusters -s" "" "" "" 1.1 1 1.1
+listing "clusters -s (10), system bundle" "$bundle" /clusters "clusters -s" "" "" "" 1.1 1 1.1
+seed 1000 1
+listing "clusters -s (1000)" "$ca" /clusters "clusters -s" 1.2 "" "" "" "" ""
+listing "clusters --json -s (1000)" "$ca" /clusters "clusters --json -s" 1.2 "" "" "" "" ""
+seed 10000 1
+listing "clusters -s (10000)" "$ca" /clusters "clusters -s" 1.5 2 1.8 "" "" ""
+listing "clusters --json -s (10000)" "$ca" /clusters "clusters --json -s" 1.7 2 2.1 "" "" ""
+seed 1 10000
+workers=/clusters/cluster-00001/workers
+"$build/tessaro" workers -s cluster-00001 >/dev/null
+listing "workers -s (10000)" "$ca" "$workers" "workers -s cluster-00001" 1.5 2 1.8 "" "" ""
+listing "workers --json -s (10000)" "$ca" "$workers" "workers --json -s cluster-00001" \
+  1.7 2 2.1 "" "" ""
 echo
 echo "Load after the run: $(uptime | sed 's/.*load average: //')"
