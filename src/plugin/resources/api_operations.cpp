@@ -31,6 +31,10 @@ std::string PathSegment(std::string_view text) {
 
 namespace {
 
+std::string WorkersPath(const std::string& cluster) {
+  return "/clusters/" + PathSegment(cluster) + "/workers";
+}
+
 bool UsableDNSServers(const model::DedicatedConfigDNSServers& config) {
   if (config.dns_servers.empty()) return false;
   for (const auto& [name, servers] : config.dns_servers) {
@@ -90,10 +94,13 @@ Expected<model::KubeVersions> OstrelEndpoint::GetKubeVersions() {
   return fetch<model::KubeVersions>("GET", "/kube-versions");
 }
 
-Expected<model::Listing<model::WorkerView>> OstrelEndpoint::GetClusterWorkers(
+Expected<model::Workers> OstrelEndpoint::GetClusterWorkers(const std::string& cluster) {
+  return fetchList<model::Worker>(WorkersPath(cluster), model::kWorkerFields);
+}
+
+Expected<model::Listing<model::WorkerView>> OstrelEndpoint::ListClusterWorkers(
     const std::string& cluster) {
-  return fetchListing<model::WorkerView>("/clusters/" + PathSegment(cluster) + "/workers",
-                                         model::kWorkerViewFields);
+  return fetchListing<model::WorkerView>(WorkersPath(cluster), model::kWorkerViewFields);
 }
 
 Expected<model::Worker> OstrelEndpoint::GetWorker(const std::string& worker) {

@@ -61,6 +61,15 @@ Result ResultInto(Record* out) {
           [out] { return model::ToJSON(*out); }};
 }
 
+/// `ResultInto` for a list of the records `table` describes: a large answer is decoded
+/// straight into them.
+template <typename Record>
+Result ListResultInto(std::vector<Record>* out, const FieldTable& table) {
+  Result result = ResultInto(out);
+  result.fast = [out, &table](std::string* body) { return FastDecodeList(body, table, out); };
+  return result;
+}
+
 /// A `Result` that reads a listing of the records `table` describes into `*out`: a large
 /// answer straight into the records, which then view it; any other answer through its
 /// document, which they then view.
@@ -177,7 +186,9 @@ class OstrelEndpoint {
 
   // Workers.
   /// GET /clusters/{cluster}/workers.
-  Expected<model::Listing<model::WorkerView>> GetClusterWorkers(const std::string& cluster);
+  Expected<model::Workers> GetClusterWorkers(const std::string& cluster);
+  /// `GetClusterWorkers` as a listing that views the answer, for printing it.
+  Expected<model::Listing<model::WorkerView>> ListClusterWorkers(const std::string& cluster);
   /// GET /workers/{worker}.
   Expected<model::Worker> GetWorker(const std::string& worker);
   /// POST /clusters/{cluster}/workers with the configuration.
@@ -293,6 +304,14 @@ class OstrelEndpoint {
                          const Json* body = nullptr) {
     Record out;
     if (MaybeError err = makeRequest(method, path, body, ResultInto(&out))) return *err;
+    return out;
+  }
+  /// `fetch` for a list of the records `table` describes (see `ListResultInto`).
+  template <typename Record>
+  Expected<std::vector<Record>> fetchList(const std::string& path, const FieldTable& table) {
+    std::vector<Record> out;
+    if (MaybeError err = makeRequest("GET", path, nullptr, ListResultInto(&out, table)))
+      return *err;
     return out;
   }
   /// `fetch` for a listing of the records `table` describes (see `ListingInto`).

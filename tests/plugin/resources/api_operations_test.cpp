@@ -116,6 +116,15 @@ std::vector<OperationCase> Cases() {
       {"GetClusterWorkers",
        [](OstrelEndpoint& e, std::string* s) {
          auto got = e.GetClusterWorkers("c1");
+         model::Workers out;
+         if (got) out = *got;
+         *s = out.empty() ? "" : out[0].id;
+         return got.takeError();
+       },
+       "GET", "/v1/clusters/c1/workers", "", R"([{"id":"w-1"}])", "w-1"},
+      {"ListClusterWorkers",
+       [](OstrelEndpoint& e, std::string* s) {
+         auto got = e.ListClusterWorkers("c1");
          std::vector<model::WorkerView> out;
          if (got) out = got->records;
          *s = out.empty() ? "" : std::string(out[0].id);

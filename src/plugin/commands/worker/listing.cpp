@@ -47,7 +47,7 @@ void Workers(Invocation& in) {
   if (args.empty()) FailWithUsage(in.c, ui);
   const std::string& cluster = args.back();
 
-  auto workers = in.endpoint.GetClusterWorkers(cluster);
+  auto workers = in.endpoint.ListClusterWorkers(cluster);
   if (!workers) FailWithError(workers.error(), ui);
   if (in.json) {
     WriteJSONList(workers->records, model::kWorkerViewFields, ui);
