@@ -198,6 +198,8 @@ TEST(FastDecode, TakesWhatTheOrdinaryDecoderReadsAndDeclinesTheRest) {
       {R"([{"text" "a"}])", false},
       {"[{\"text\":\"abcdefghijk", false},
       {"null x", false},
+      // After a null the ordinary decoder's bounds still look at the rest: too deep here.
+      {"null" + std::string(1, '\0') + std::string(600, '['), false},
       {" [ ] ", true},
       // Depth around the ordinary decoder's limit.
       {"[{\"u\":" + std::string(509, '[') + std::string(509, ']') + "}]", true},
