@@ -57,5 +57,25 @@ TEST_F(Arm64Executable, SendsTheNativeMetadataAndServesTheFirstCommands) {
   EXPECT_TRUE(ReadFile(file).starts_with("apiVersion: v1")) << file;
 }
 
+// Answers of 64 KiB and more take the quick decoder, whose arm64 build reads texts without
+// the x86 vector instructions: the listings come out as the native build writes them.
+TEST_F(Arm64Executable, LargeListingsMatchTheNativeBuild) {
+  for (const Json& seed : {Json{{"clusters", 400}, {"workers", 1}},
+                           Json{{"clusters", 1}, {"workers", 400}, {"prefix", "large"}}})
+    ASSERT_EQ(session_.emulator().Control("POST", "seed", seed).status, 201);
+  ASSERT_EQ(session_.Run({"init", "--host", session_.emulator().url(), "--insecure"}).exit_status,
+            0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clusters", "--json", "-s"},
+        std::vector<std::string>{"workers", "large-00001", "--json", "-s"}}) {
+    ProcessResult native = session_.Run(args);
+    ASSERT_EQ(native.exit_status, 0) << native.out << native.err;
+    ASSERT_GT(native.out.size(), 64u * 1024) << args[0];
+    ProcessResult arm64 = RunArm64(args);
+    EXPECT_EQ(arm64.exit_status, 0) << arm64.err;
+    EXPECT_EQ(arm64.out, native.out) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace tq::test

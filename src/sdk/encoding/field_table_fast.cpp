@@ -578,7 +578,7 @@ struct TextReader {
   bool Text(std::string_view* out) { return QuickText(out) || LongText(out); }
 
   // Text for a text of plain ASCII, as most are; false, having read nothing, for any other.
-  bool QuickText(std::string_view* out) {
+  bool QuickText([[maybe_unused]] std::string_view* out) {
 #if defined(__SSE2__)
     for (const char* at = p; end - at >= 16; at += 16) {
       const unsigned found = Marks(at);
