@@ -1,4 +1,4 @@
-// Texts as the user gets them where the designed behaviour would have garbled them: a
+// Texts as the user gets them where a literal rendering would have garbled them: a
 // message missing from a language's catalogue, a service text with "%" in it, and the mode
 // of a new trace file.
 #include <gtest/gtest.h>

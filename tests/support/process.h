@@ -58,7 +58,7 @@ ProcessResult RunProcess(const ProcessSpec& spec);
 
 /// A child that runs while the test goes on, for a test that acts on it meanwhile: typing,
 /// a signal, a look at what it printed so far. Its standard input stays open until
-/// `Finish`; `stdin_text` and `stdout_file` of the spec are not used. A child still running
+/// `Finish`; its ProcessSpec's `stdin_text` and `stdout_file` are not used. A child still running
 /// when the object goes away is killed and waited for.
 class BackgroundProcess {
  public:
@@ -70,14 +70,14 @@ class BackgroundProcess {
   /// Why the child could not be started (empty when it was).
   const std::string& start_error() const { return result_.start_error; }
   /// Reads the child's output until its standard output holds `text`: false when it closed
-  /// its output, or the spec's time-out passed, first.
+  /// its output, or the ProcessSpec's time-out passed, first.
   bool AwaitOutput(const std::string& text);
   /// Writes `text` to the child's standard input.
   void Type(const std::string& text);
   /// Sends `signal` to the child.
   void Signal(int signal);
   /// Closes the child's input, reads the rest of its output and waits for its end (killing
-  /// it once the spec's time-out has passed).
+  /// it once the ProcessSpec's time-out has passed).
   ProcessResult Finish();
 
  private:
