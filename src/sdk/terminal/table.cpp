@@ -113,7 +113,11 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer_(writer), headers_(std::move(headers)), max_sizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::initializer_list<std::string_view> cells) {
-  if (cells.size() == 0) return;
+  AddCells(std::span<const std::string_view>(cells.begin(), cells.size()));
+}
+
+void PrintableTable::AddCells(std::span<const std::string_view> cells) {
+  if (cells.empty()) return;
   // Nearly every row is plain, and its widths are known without decoding: the row is
   // copied, then its text looked at in one go.
   size_t size = 0;
@@ -197,26 +201,39 @@ void PrintableTable::AppendHeader(std::string* out, const std::vector<size_t>& w
 }
 
 void PrintableTable::AppendRow(std::string* out, const Line& row, size_t line_width) const {
-  const Cell* cells = &cells_[row.first];
+  std::vector<std::string_view> texts(row.count);
+  std::vector<uint32_t> widths(row.count);
+  for (size_t k = 0; k < row.count; ++k) {
+    const Cell& cell = cells_[row.first + k];
+    texts[k] = std::string_view(text_).substr(cell.at, cell.size);
+    widths[k] = cell.width;
+  }
+  AppendCells(out, texts, widths.data(), line_width);
+}
+
+void PrintableTable::AppendCells(std::string* out, std::span<const std::string_view> texts,
+                                 const uint32_t* widths, size_t line_width) const {
   const size_t* max_sizes = max_sizes_.data();
   // Cells beyond the headers have no column width and stay unpadded.
   const size_t columns = max_sizes_.size();
-  const size_t padded = columns == 0 ? 0 : std::min(row.count, columns - 1);
+  const size_t padded = columns == 0 ? 0 : std::min(texts.size(), columns - 1);
   // The first cell is coloured; the rest of the line is laid out in room made once, as
   // wide as the widest line or as long as the row's text with its blanks.
-  AppendColorizedBold(out, std::string_view(text_).substr(cells[0].at, cells[0].size), kColorCyan);
-  const Cell& last = cells[row.count - 1];
-  const size_t room = line_width + (last.at + last.size - cells[0].at) + 3 * row.count + 1;
+  AppendColorizedBold(out, texts[0], kColorCyan);
+  size_t room = line_width + 3 * texts.size() + 1;
+  for (std::string_view text : texts) room += text.size();
   const size_t start = out->size();
   out->resize(start + room);
   char* to = out->data() + start;
-  for (size_t k = 0; k < row.count; ++k) {
-    if (k > 0) {
-      std::memcpy(to, text_.data() + cells[k].at, cells[k].size);
-      to += cells[k].size;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (k > 0 && !texts[k].empty()) {
+      std::memcpy(to, texts[k].data(), texts[k].size());
+      to += texts[k].size();
     }
+    // Without widths, a cell is as wide as it is long (plain text).
+    const size_t width = widths == nullptr ? texts[k].size() : widths[k];
     size_t blanks = 3;
-    if (k < padded && cells[k].width < max_sizes[k]) blanks += max_sizes[k] - cells[k].width;
+    if (k < padded && width < max_sizes[k]) blanks += max_sizes[k] - width;
     std::memset(to, ' ', blanks);
     to += blanks;
   }
@@ -225,14 +242,40 @@ void PrintableTable::AppendRow(std::string* out, const Line& row, size_t line_wi
 }
 
 void PrintableTable::Print() {
+  PrintRows(0, nullptr);
+}
+
+void PrintableTable::PrintRows(size_t count, const RowCells& row) {
+  if (headers_.empty()) count = 0;
+  // Plain rows are only measured here and asked for again below. A row that is not plain
+  // is kept as Add keeps it: `kept` holds its number and its first line in rows_, and
+  // ends with `count` and the end of rows_.
+  const size_t added = rows_.size();
+  std::vector<std::string_view> cells(headers_.size());
+  std::vector<std::pair<size_t, size_t>> kept;
+  for (size_t i = 0; i < count; ++i) {
+    row(i, cells);
+    bool plain = true;
+    for (std::string_view cell : cells) plain = plain && IsPlain(cell);
+    if (!plain) {
+      kept.emplace_back(i, rows_.size());
+      AddCells(cells);
+      continue;
+    }
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (cells[k].size() > max_sizes_[k]) max_sizes_[k] = cells[k].size();
+    }
+  }
+  kept.emplace_back(count, rows_.size());
+
   std::vector<size_t> header_widths(headers_.size());
   for (size_t k = 0; k < headers_.size(); ++k) {
     header_widths[k] = VisibleWidth(headers_[k]);
     if (header_widths[k] > max_sizes_[k]) max_sizes_[k] = header_widths[k];
   }
-  for (const Line& row : rows_) {
-    for (size_t k = 0; k < row.count; ++k) {
-      Cell& cell = cells_[row.first + k];
+  for (const Line& line : rows_) {
+    for (size_t k = 0; k < line.count; ++k) {
+      Cell& cell = cells_[line.first + k];
       if (cell.width == kUnmeasured) {
         cell.width =
             static_cast<uint32_t>(VisibleWidth(std::string_view(text_).substr(cell.at, cell.size)));
@@ -245,27 +288,40 @@ void PrintableTable::Print() {
   for (size_t w : max_sizes_) line_width += w + 3;
   // Written a part of some tens of kilobytes at a time: a long table is never held twice.
   constexpr size_t kPart = 1 << 16;
-  auto write = [this](const std::string& part) {
-    writer_.write(part.data(), static_cast<std::streamsize>(part.size()));
-  };
   std::string out;
   out.reserve(kPart + 4 * line_width + 256);
+  auto written = [this, &out](bool all) {
+    if (!all && out.size() < kPart) return;
+    writer_.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  };
   if (!header_printed_) {
     AppendHeader(&out, header_widths);
     header_printed_ = true;
   }
-  for (const Line& row : rows_) {
-    AppendRow(&out, row, line_width);
-    if (out.size() >= kPart) {
-      write(out);
-      out.clear();
+  auto append_lines = [&](size_t from, size_t to) {
+    for (size_t l = from; l < to; ++l) {
+      AppendRow(&out, rows_[l], line_width);
+      written(false);
     }
+  };
+  append_lines(0, added);
+  size_t next = 0;  // in kept
+  for (size_t i = 0; i < count; ++i) {
+    if (kept[next].first == i) {
+      append_lines(kept[next].second, kept[next + 1].second);
+      ++next;
+      continue;
+    }
+    row(i, cells);
+    AppendCells(&out, cells, nullptr, line_width);
+    written(false);
   }
   rows_.clear();
   cells_.clear();
   text_.clear();
 
-  write(out);
+  written(true);
   writer_.flush();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,13 @@ class Table {
   virtual void Add(std::initializer_list<std::string_view> cells) = 0;
   /// Writes the header line (first call only) and the rows added since the last call.
   virtual void Print() = 0;
+
+  /// Fills the cells of row `i`, one per header; they must stay valid until the next call.
+  using RowCells = std::function<void(size_t i, std::span<std::string_view> cells)>;
+  /// Prints as `Print` does the rows added so far, then `count` rows that `row` gives. A
+  /// long listing is not copied: `row` is asked for each row once to measure it and once
+  /// more to print it, so it must give the same cells both times.
+  virtual void PrintRows(size_t count, const RowCells& row) = 0;
 };
 
 /// The table of the terminal UI: columns padded to the widest visible width seen so far,
@@ -28,6 +37,7 @@ class PrintableTable : public Table {
   PrintableTable(std::ostream& writer, std::vector<std::string> headers);
   void Add(std::initializer_list<std::string_view> cells) override;
   void Print() override;
+  void PrintRows(size_t count, const RowCells& row) override;
 
  private:
   // The cells of all rows are kept one after another in `text_`, so that a row costs no
@@ -44,10 +54,13 @@ class PrintableTable : public Table {
   };
   static constexpr uint32_t kUnmeasured = ~uint32_t{0};
 
+  void AddCells(std::span<const std::string_view> cells);
   void MakeRoom(size_t cells, size_t bytes);
   void AddLine(const std::vector<std::string>& cells);
   void AppendHeader(std::string* out, const std::vector<size_t>& widths) const;
   void AppendRow(std::string* out, const Line& row, size_t line_width) const;
+  void AppendCells(std::string* out, std::span<const std::string_view> texts,
+                   const uint32_t* widths, size_t line_width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;

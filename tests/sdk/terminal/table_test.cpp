@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "sdk/terminal/color.h"
 
@@ -137,6 +140,38 @@ TEST_F(TableTest, PrintsManyRows) {
   EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 10001);
   EXPECT_NE(s.find("\nid9999   \u96c6\u7fa4-9999   normal   \n"), std::string::npos);
   EXPECT_NE(s.find("\nid0      \u96c6\u7fa4-0      normal   \n"), std::string::npos);
+}
+
+// A listing given row by row prints exactly what adding each row would, whatever the rows
+// hold, and after the rows added before it; more than one 64 KiB part too.
+TEST_F(TableTest, RowsGivenTwiceMatchRowsAdded) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"plain", "a\tb", ""},      {"\u4e2d\u6587", "wide", "z"},
+      {"two\nlines", "x", "y"},   {"\x1b[1;36mred\x1b[0m", "coloured", "c"},
+      {"bell\a", "control", "-"}, {"last", "cell", "a much longer cell than the others"},
+  };
+  std::vector<std::vector<std::string>> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(rows[i % rows.size()]);
+  const std::vector<std::vector<std::string>>* listings[] = {&rows, &many};
+  for (bool colours : {false, true}) {
+    SetColorsEnabled(colours);
+    for (const auto* listing : listings) {
+      std::ostringstream added_out, given_out;
+      PrintableTable added(added_out, {"Name", "Value", "Note"});
+      PrintableTable given(given_out, {"Name", "Value", "Note"});
+      added.Add({"before", "it", "all"});
+      given.Add({"before", "it", "all"});
+      for (const auto& row : *listing) added.Add({row[0], row[1], row[2]});
+      added.Print();
+      size_t asked = 0;
+      given.PrintRows(listing->size(), [&](size_t i, std::span<std::string_view> cells) {
+        ++asked;
+        for (size_t k = 0; k < cells.size(); ++k) cells[k] = (*listing)[i][k];
+      });
+      EXPECT_EQ(given_out.str(), added_out.str()) << colours << " " << listing->size();
+      EXPECT_LE(asked, 2 * listing->size());
+    }
+  }
 }
 
 }  // namespace

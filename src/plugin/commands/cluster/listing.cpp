@@ -1,6 +1,7 @@
 // The read-only cluster commands: clusters, cluster-get and kube-versions.
 #include <charconv>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,15 @@ void Clusters(Invocation& in) {
 
   std::string target_version;
   bool outdated = false;
-  for (const model::ClusterView& cluster : list->records) {
-    std::string outdated_version;
+  // Each row is asked for twice: the dates are worked out on the first ask and kept, from
+  // one clock reading.
+  const auto now = in.f.now();
+  std::vector<std::string> created;
+  created.reserve(list->records.size());
+  std::string outdated_version;
+  char count[16];
+  table->PrintRows(list->records.size(), [&](size_t i, std::span<std::string_view> cells) {
+    const model::ClusterView& cluster = list->records[i];
     std::string_view version = cluster.master_version;
     if (IsOutdated(cluster)) {
       outdated_version = Sprintf("%s*", {AdvisoryColor(cluster.master_version)});
@@ -65,15 +73,17 @@ void Clusters(Invocation& in) {
       target_version = cluster.target_version;
       outdated = true;
     }
-    const std::string created = humanizeDate(cluster.created_date, in.f.now());
-    char count[16];
+    if (i == created.size()) created.push_back(humanizeDate(cluster.created_date, now));
     const std::string_view workers(
         count, std::to_chars(count, count + sizeof count, cluster.worker_count).ptr - count);
-    table->Add({DisplayText(cluster.name), DisplayText(cluster.id), DisplayText(cluster.state),
-                DisplayText(created), DisplayText(workers), DisplayText(cluster.data_center),
-                DisplayText(version)});
-  }
-  table->Print();
+    cells[0] = DisplayText(cluster.name);
+    cells[1] = DisplayText(cluster.id);
+    cells[2] = DisplayText(cluster.state);
+    cells[3] = DisplayText(created[i]);
+    cells[4] = DisplayText(workers);
+    cells[5] = DisplayText(cluster.data_center);
+    cells[6] = DisplayText(version);
+  });
   if (outdated) SayUpdateNote(ui, target_version);
 }
 

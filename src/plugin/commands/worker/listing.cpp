@@ -1,5 +1,6 @@
 // The read-only worker commands: workers and worker-get.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ void Workers(Invocation& in) {
   std::string target_version;
   bool outdated = false;
   bool failed = false;
-  for (const model::WorkerView& w : workers->records) {
-    std::string outdated_version;
+  std::string outdated_version, error_status;
+  table->PrintRows(workers->records.size(), [&](size_t i, std::span<std::string_view> cells) {
+    const model::WorkerView& w = workers->records[i];
     std::string_view version = w.worker_version;
     if (IsOutdated(w)) {
       outdated_version = Sprintf("%s*", {AdvisoryColor(w.worker_version)});
@@ -69,18 +71,20 @@ void Workers(Invocation& in) {
       target_version = w.target_version;
       outdated = true;
     }
-    std::string error_status;
     std::string_view status = w.status;
     if (!w.error_message.empty()) {
       error_status = FailureColor("error") + "*";
       status = error_status;
       failed = true;
     }
-    table->Add({DisplayText(w.id), DisplayText(w.public_ip), DisplayText(w.private_ip),
-                DisplayText(w.machine_type), DisplayText(w.state), DisplayText(status),
-                DisplayText(version)});
-  }
-  table->Print();
+    cells[0] = DisplayText(w.id);
+    cells[1] = DisplayText(w.public_ip);
+    cells[2] = DisplayText(w.private_ip);
+    cells[3] = DisplayText(w.machine_type);
+    cells[4] = DisplayText(w.state);
+    cells[5] = DisplayText(status);
+    cells[6] = DisplayText(version);
+  });
 
   if (outdated) {
     ui.Say("");
