@@ -120,7 +120,7 @@ class Waiting : public ::testing::TestWithParam<WaitCase> {
   void SetUp() override {
     ASSERT_EQ(session_.Start(), "");
     ASSERT_EQ(session_.Login(), "");
-    ASSERT_EQ(Control("POST", "seed", Json{{"clusters", 1}, {"workers", 1}}), 201);
+    ASSERT_EQ(session_.Control("POST", "seed", Json{{"clusters", 1}, {"workers", 1}}), 201);
     ProcessResult r = session_.Run({"workers", "cluster-00001", "--json"});
     Json list = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(list.is_array() && list.size() == 1) << r.out;
@@ -129,16 +129,12 @@ class Waiting : public ::testing::TestWithParam<WaitCase> {
     ReadyAfter(600);
   }
 
-  int Control(const std::string& method, const std::string& path, const Json& body = nullptr) {
-    ControlAnswer a = session_.emulator().Control(method, path, body);
-    EXPECT_LT(a.status, 300) << method << " " << path << ": " << a.body;
-    return a.status;
-  }
-
   // How long the emulator's clusters and workers stay in a state such as "deploying".
-  void ReadyAfter(int seconds) { Control("PUT", "settings", Json{{"readyDelaySeconds", seconds}}); }
+  void ReadyAfter(int seconds) {
+    session_.Control("PUT", "settings", Json{{"readyDelaySeconds", seconds}});
+  }
   // Everything pending becomes due.
-  void MoveTheClockOn() { Control("POST", "advance", Json{{"seconds", 700}}); }
+  void MoveTheClockOn() { session_.Control("POST", "advance", Json{{"seconds", 700}}); }
 
   // The case's text with the worker IDs in place.
   std::string Text(std::string text) const {
@@ -170,7 +166,8 @@ TEST_P(Waiting, EndsOnTheRightStateAndRidesOutA503) {
   ASSERT_TRUE(run.AwaitOutput(Text(GetParam().progress))) << run.Finish().out;
   ASSERT_TRUE(run.AwaitOutput(")\n"));
   // The next poll is answered 503 once, and then finds the change complete.
-  Control("POST", "answers", Json{{"method", "GET"}, {"path", GetParam().poll}, {"status", 503}});
+  session_.Control("POST", "answers",
+                   Json{{"method", "GET"}, {"path", GetParam().poll}, {"status", 503}});
   MoveTheClockOn();
   ProcessResult r = run.Finish();
   const std::string out = WithoutElapsedTimes(r.out);
@@ -187,7 +184,7 @@ TEST_P(Waiting, EndsOnTheRightStateAndRidesOutA503) {
 
 TEST_P(Waiting, AFailureStateEndsItWithStatusOne) {
   ReadyAfter(0);
-  ASSERT_EQ(Control("POST", "failures", Json::parse(Text(GetParam().failure))), 201);
+  ASSERT_EQ(session_.Control("POST", "failures", Json::parse(Text(GetParam().failure))), 201);
   ProcessResult r = session_.Run(Args());
   EXPECT_EQ(r.out, Head() + "FAILED\n" + Text(GetParam().failed) + "\n\n\n");
   EXPECT_EQ(r.exit_status, 1);

@@ -36,37 +36,31 @@ class WorkerCommands : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(session_.Start(), "");
     ASSERT_EQ(session_.Login(), "");
-    ASSERT_EQ(Control("POST", "seed", Json{{"clusters", 1}, {"workers", 2}}), 201);
+    ASSERT_EQ(session_.Control("POST", "seed", Json{{"clusters", 1}, {"workers", 2}}), 201);
     ProcessResult r = session_.Run({"workers", "cluster-00001", "--json"});
     Json list = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(list.is_array() && list.size() == 2) << r.out;
     w1_ = list[0]["id"];
     w2_ = list[1]["id"];
     // Fixed addresses and versions: the first worker is outdated, the second failed.
-    ASSERT_EQ(Control("PATCH", "workers/" + w1_,
-                      Json{{"publicIP", "169.61.0.1"},
-                           {"privateIP", "10.177.0.1"},
-                           {"kubeVersion", "1.8.15_1504"},
-                           {"targetVersion", "1.9.7"}}),
+    ASSERT_EQ(session_.Control("PATCH", "workers/" + w1_,
+                               Json{{"publicIP", "169.61.0.1"},
+                                    {"privateIP", "10.177.0.1"},
+                                    {"kubeVersion", "1.8.15_1504"},
+                                    {"targetVersion", "1.9.7"}}),
               200);
-    ASSERT_EQ(Control("PATCH", "workers/" + w2_,
-                      Json{{"publicIP", "169.61.0.2"},
-                           {"privateIP", "10.177.0.2"},
-                           {"kubeVersion", "1.9.7_1505"},
-                           {"targetVersion", "1.9.7"},
-                           {"errorMessage", "disk full"}}),
+    ASSERT_EQ(session_.Control("PATCH", "workers/" + w2_,
+                               Json{{"publicIP", "169.61.0.2"},
+                                    {"privateIP", "10.177.0.2"},
+                                    {"kubeVersion", "1.9.7_1505"},
+                                    {"targetVersion", "1.9.7"},
+                                    {"errorMessage", "disk full"}}),
               200);
-    ASSERT_EQ(Control("DELETE", "requests"), 204);
-  }
-
-  int Control(const std::string& method, const std::string& path, const Json& body = nullptr) {
-    ControlAnswer a = session_.emulator().Control(method, path, body);
-    EXPECT_LT(a.status, 300) << method << " " << path << ": " << a.body;
-    return a.status;
+    ASSERT_EQ(session_.Control("DELETE", "requests"), 204);
   }
 
   // Transient states last a minute instead of settling at the next request.
-  void SlowTransitions() { Control("PUT", "settings", Json{{"readyDelaySeconds", 60}}); }
+  void SlowTransitions() { session_.Control("PUT", "settings", Json{{"readyDelaySeconds", 60}}); }
 
   // "METHOD path body" of every recorded request below `prefix`.
   std::vector<std::string> Requested(const std::string& prefix) {
@@ -233,7 +227,7 @@ TEST_F(WorkerCommands, WorkerRebootSoftAndHard) {
             (std::vector<std::string>{path + w1_ + R"( {"action":"os_reboot"})",
                                       path + w2_ + R"( {"action":"os_reboot"})",
                                       path + w2_ + R"( {"action":"power_cycle"})"}));
-  Control("POST", "advance", Json{{"seconds", 61}});
+  session_.Control("POST", "advance", Json{{"seconds", 61}});
   EXPECT_EQ(StateOf(w2_), "normal/Ready");
 
   r = session_.Run({"worker-reboot", Cluster(), w1_}, {}, std::string(""));
@@ -288,7 +282,7 @@ TEST_F(WorkerCommands, WorkerUpdateAsksWithTheTargetUnlessForced) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(StateOf(w1_), "updating/Updating");
 
-  ASSERT_EQ(Control("DELETE", "requests"), 204);
+  ASSERT_EQ(session_.Control("DELETE", "requests"), 204);
   r = session_.Run({"worker-update", "-f", Cluster(), w1_});
   EXPECT_EQ(r.out, "Updating worker " + w1_ + "...\nOK\n");
   EXPECT_TRUE(Requested("/v1/workers").empty());
@@ -332,7 +326,7 @@ TEST_F(WorkerCommands, WorkerAddFromFlagsAndFromAFileWithAFlagWinning) {
   EXPECT_EQ(list[2]["state"], "provisioning");
   EXPECT_EQ(list[2]["isolation"], "private");
   EXPECT_EQ(list[4]["isolation"], "public");
-  Control("POST", "advance", Json{{"seconds", 61}});
+  session_.Control("POST", "advance", Json{{"seconds", 61}});
   EXPECT_EQ(StateOf(list[4]["id"]), "normal/Ready");
 }
 

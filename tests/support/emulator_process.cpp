@@ -198,6 +198,13 @@ std::string EmulatorSession::Start(bool tls, const std::vector<std::string>& ext
   return emulator_.Start(tls, dir_ + "/certs", extra);
 }
 
+int EmulatorSession::Control(const std::string& method, const std::string& path,
+                             const Json& body) const {
+  ControlAnswer a = emulator_.Control(method, path, body);
+  EXPECT_LT(a.status, 300) << method << " " << path << ": " << a.body;
+  return a.status;
+}
+
 void EmulatorSession::OnStaging() const {
   Json cf = ReadJSONFile(CFConfigPath());
   cf["Target"] = kStagingAPI;

@@ -97,6 +97,10 @@ class EmulatorSession {
   /// (for example "unshare -m sh -c SCRIPT sh"); empty runs `tessaro` itself.
   void RunInside(std::vector<std::string> command) { wrapper_ = std::move(command); }
 
+  /// A control-API call the test needs to succeed: an answer of 300 or more fails the test,
+  /// naming the call and the answer. Returns the answer's status.
+  int Control(const std::string& method, const std::string& path, const Json& body = nullptr) const;
+
   /// The emulator.
   EmulatorProcess& emulator() { return emulator_; }
   const EmulatorProcess& emulator() const { return emulator_; }
