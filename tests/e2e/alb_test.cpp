@@ -32,15 +32,7 @@ class AlbCommands : public ::testing::Test {
   }
 
   std::vector<std::string> Requested(const std::string& prefix) {
-    std::vector<std::string> out;
-    Json list = session_.emulator().Control("GET", "requests?path=" + prefix).json();
-    for (const Json& r : list["requests"]) {
-      std::string line = r["method"].get<std::string>() + " " + r["path"].get<std::string>();
-      std::string body = r["body"];
-      if (!body.empty()) line += " " + body;
-      out.push_back(line);
-    }
-    return out;
+    return session_.emulator().RequestLines(prefix);
   }
 
   EmulatorSession session_;

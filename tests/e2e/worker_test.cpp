@@ -64,15 +64,7 @@ class WorkerCommands : public ::testing::Test {
 
   // "METHOD path body" of every recorded request below `prefix`.
   std::vector<std::string> Requested(const std::string& prefix) {
-    std::vector<std::string> out;
-    Json list = session_.emulator().Control("GET", "requests?path=" + prefix).json();
-    for (const Json& r : list["requests"]) {
-      std::string line = r["method"].get<std::string>() + " " + r["path"].get<std::string>();
-      std::string body = r["body"];
-      if (!body.empty()) line += " " + body;
-      out.push_back(line);
-    }
-    return out;
+    return session_.emulator().RequestLines(prefix);
   }
 
   // The state and status of the worker, as the emulator holds them.
