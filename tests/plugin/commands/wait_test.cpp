@@ -50,6 +50,12 @@ class Wait : public test::CommandTest {
     pauses.clear();
   }
 
+  // cluster-rm's own requests: the cluster is looked up, then removed.
+  void ClusterRemovalAccepted() {
+    http.On("GET", kClusterPath, 200, Cluster("normal"));
+    http.On("DELETE", "/v1/clusters/c1?deleteResources=false", 204, "");
+  }
+
   // Each poll's answers, in order.
   void ClusterPolls(const std::vector<std::string>& clusters) {
     for (const std::string& c : clusters) http.On("GET", kClusterPath, 200, c);
@@ -85,8 +91,7 @@ TEST_F(Wait, EachCommandEndsOnItsOwnState) {
            "Cluster c1 is normal (7s).\n"},
       {{"cluster-rm", "c1", "-f", "--wait"},
        [&] {
-         http.On("GET", kClusterPath, 200, Cluster("normal"));
-         http.On("DELETE", "/v1/clusters/c1?deleteResources=false", 204, "");
+         ClusterRemovalAccepted();
          ClusterPolls({Cluster("deleting")});
          http.On("GET", kClusterPath, 404, kNotFound);
        },
@@ -197,8 +202,7 @@ TEST_F(Wait, PollsDoubleTheirIntervalUpToTheDeadline) {
     SCOPED_TRACE(c.timeout);
     test::ScopedEnv timeout("CORVEL_TQ_WAIT_TIMEOUT", c.timeout);
     Restart();
-    http.On("GET", kClusterPath, 200, Cluster("normal"));
-    http.On("DELETE", "/v1/clusters/c1?deleteResources=false", 204, "");
+    ClusterRemovalAccepted();
     http.On("GET", kClusterPath, 200, Cluster("deleting"), c.polls);
     Result r = Run({"cluster-rm", "c1", "-f", "--wait"});
     // A log gets one line for a state, however often it is seen.
@@ -242,8 +246,7 @@ TEST_F(Wait, AFailureStateEndsTheWaitAtOnce) {
        "FAILED\nCluster c1 is update_failed: Rolled back\\x9b0m\n\n"},
       {{"cluster-rm", "c1", "-f", "--wait"},
        [&] {
-         http.On("GET", kClusterPath, 200, Cluster("normal"));
-         http.On("DELETE", "/v1/clusters/c1?deleteResources=false", 204, "");
+         ClusterRemovalAccepted();
          ClusterPolls({Cluster("critical", R"(,"status":"The master does not answer")")});
        },
        "OK\nFAILED\nCluster c1 is critical: The master does not answer\n\n"},
@@ -324,8 +327,7 @@ TEST_F(Wait, AnInterruptStopsWaitingWithStatusTwo) {
 
 TEST_F(Wait, ATerminalKeepsOneLineThatCountsTheSeconds) {
   terminal = true;
-  http.On("GET", kClusterPath, 200, Cluster("normal"));
-  http.On("DELETE", "/v1/clusters/c1?deleteResources=false", 204, "");
+  ClusterRemovalAccepted();
   ClusterPolls({Cluster("deleting")});
   http.On("GET", kClusterPath, 404, kNotFound);
   Result r = Run({"cluster-rm", "c1", "-f", "--wait"});
