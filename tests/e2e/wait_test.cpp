@@ -1,7 +1,7 @@
 // --wait run as the host runs it, against the emulator, for every command that waits: the
-// state it ends on, a failure state, the deadline, a poll answered 503, an interrupt, and
-// the progress on a pipe and on a terminal. Nothing settles on its own: the tests move the
-// emulator's clock once the command is waiting.
+// state it ends on, a failure state, the deadline, a poll answered 503 or not with JSON, an
+// interrupt, and the progress on a pipe and on a terminal. Nothing settles on its own: the
+// tests move the emulator's clock once the command is waiting.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -187,6 +187,30 @@ TEST_P(Waiting, AFailureStateEndsItWithStatusOne) {
   ASSERT_EQ(session_.Control("POST", "failures", Json::parse(Text(GetParam().failure))), 201);
   ProcessResult r = session_.Run(Args());
   EXPECT_EQ(r.out, Head() + "FAILED\n" + Text(GetParam().failed) + "\n\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+// A poll the service answers with something that is not JSON ends the wait with the reason,
+// as any other command's answer would.
+TEST_P(Waiting, APollAnsweredWithoutJSONEndsItWithStatusOne) {
+  BackgroundProcess run(Spec());
+  ASSERT_EQ(run.start_error(), "");
+  ASSERT_TRUE(run.AwaitOutput(Text(GetParam().progress))) << run.Finish().out;
+  ASSERT_TRUE(run.AwaitOutput(")\n"));
+  session_.Control("POST", "answers",
+                   Json{{"method", "GET"},
+                        {"path", GetParam().poll},
+                        {"status", 200},
+                        {"body", "<html>Maintenance</html>"}});
+  ProcessResult r = run.Finish();
+  const std::string target =
+      GetParam().poll +
+      std::string(GetParam().poll == std::string(kWorkersPath) ? "" : "?showResources=false");
+  EXPECT_EQ(WithoutElapsedTimes(r.out),
+            Head() + Progress() + "FAILED\nthe answer from " + session_.emulator().url() + target +
+                " is not valid JSON: syntax error while parsing value - invalid literal; last "
+                "read: '<' (line 1, column 1)\n\n\n")
+      << r.out;
   EXPECT_EQ(r.exit_status, 1);
 }
 
