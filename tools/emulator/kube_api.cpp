@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "emulator/call.h"
+#include "emulator/openssl_handles.h"
 #include "emulator/tokens.h"
 
 namespace tq::emulator {
@@ -35,19 +35,6 @@ struct KubeResource {
   Json (*columns)();
 };
 
-struct X509Free {
-  void operator()(X509* p) const { X509_free(p); }
-};
-struct StoreFree {
-  void operator()(X509_STORE* p) const { X509_STORE_free(p); }
-};
-struct StoreContextFree {
-  void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
-};
-struct PemBioFree {
-  void operator()(BIO* p) const { BIO_free(p); }
-};
-
 // Every client is asked for a certificate and every one is taken at the handshake: one that
 // is not the cluster's is refused per request, with the API's own answer.
 int TakeAnyCertificate(int, X509_STORE_CTX*) {
@@ -59,16 +46,15 @@ int TakeAnyCertificate(int, X509_STORE_CTX*) {
 bool HasClusterCertificate(const httplib::Request& request, const model::Cluster& cluster) {
   if (request.ssl == nullptr || cluster.ca_cert.empty()) return false;
 #if OPENSSL_VERSION_NUMBER >= 0x30000000L
-  std::unique_ptr<X509, X509Free> peer(SSL_get1_peer_certificate(request.ssl));
+  CertPtr peer(SSL_get1_peer_certificate(request.ssl));
 #else
-  std::unique_ptr<X509, X509Free> peer(SSL_get_peer_certificate(request.ssl));
+  CertPtr peer(SSL_get_peer_certificate(request.ssl));
 #endif
   if (!peer) return false;
-  std::unique_ptr<BIO, PemBioFree> bio(
-      BIO_new_mem_buf(cluster.ca_cert.data(), static_cast<int>(cluster.ca_cert.size())));
-  std::unique_ptr<X509, X509Free> ca(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-  std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-  std::unique_ptr<X509_STORE_CTX, StoreContextFree> context(X509_STORE_CTX_new());
+  BioPtr bio(BIO_new_mem_buf(cluster.ca_cert.data(), static_cast<int>(cluster.ca_cert.size())));
+  CertPtr ca(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  StorePtr store(X509_STORE_new());
+  StoreContextPtr context(X509_STORE_CTX_new());
   if (!ca || !store || !context || X509_STORE_add_cert(store.get(), ca.get()) != 1 ||
       X509_STORE_CTX_init(context.get(), store.get(), peer.get(), nullptr) != 1) {
     return false;

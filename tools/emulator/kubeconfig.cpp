@@ -8,25 +8,11 @@
 #include <openssl/x509v3.h>
 #include <zip.h>
 
-#include <memory>
-
+#include "emulator/openssl_handles.h"
 #include "emulator/tokens.h"
 
 namespace tq::emulator {
 namespace {
-
-struct KeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct CertFree {
-  void operator()(X509* p) const { X509_free(p); }
-};
-struct BioFree {
-  void operator()(BIO* p) const { BIO_free(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-using CertPtr = std::unique_ptr<X509, CertFree>;
-using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 std::string BioText(BIO* bio) {
   char* data = nullptr;
