@@ -106,15 +106,6 @@ int64_t ServiceTimeSeconds(const std::string& text, int64_t fallback) {
   return static_cast<int64_t>(timegm(&tm));
 }
 
-std::string RFC3339(int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buffer;
-}
-
 // Five letters and digits that stay the same for the same text, as in generated pod names.
 std::string ShortHash(const std::string& text) {
   uint32_t h = 2166136261u;
@@ -132,7 +123,7 @@ Json Metadata(const std::string& name, const std::string& namespace_name, int64_
   Json metadata = {{"name", name},
                    {"uid", ShortHash(name + namespace_name) + ShortHash(namespace_name + name)},
                    {"resourceVersion", "1"},
-                   {"creationTimestamp", RFC3339(created)}};
+                   {"creationTimestamp", FormatRFC3339(created)}};
   if (!namespace_name.empty()) metadata["namespace"] = namespace_name;
   return metadata;
 }

@@ -276,6 +276,15 @@ std::string FormatServiceTime(int64_t ms) {
   return buffer;
 }
 
+std::string FormatRFC3339(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buffer;
+}
+
 void Touch(ClusterEntry* cluster, int64_t now_ms) {
   cluster->record.modified_date = FormatServiceTime(now_ms);
   cluster->listing_json.clear();

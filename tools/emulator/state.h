@@ -161,6 +161,9 @@ int64_t ServiceNow(const State& state);
 /// Times as the service writes them, e.g. "2018-02-01T10:15:00+0000".
 std::string FormatServiceTime(int64_t ms);
 
+/// Seconds since 1970 in RFC 3339, in UTC, e.g. "2018-02-01T10:15:00Z".
+std::string FormatRFC3339(int64_t seconds);
+
 /// Applies every pending change whose time has come; true when something changed.
 bool Settle(State* state, int64_t now_ms);
 

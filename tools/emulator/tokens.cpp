@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -326,12 +325,8 @@ void HandlePluginListing(Call& call) {
   int64_t last = NowSeconds() - day;
   for (size_t i = 0; i < versions.size(); ++i) {
     int64_t when = last - static_cast<int64_t>(versions.size() - 1 - i) * 7 * day;
-    std::time_t t = static_cast<std::time_t>(when);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char updated[32];
-    std::strftime(updated, sizeof updated, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    list.push_back(Json{{"name", "tessaro"}, {"version", versions[i]}, {"updated", updated}});
+    list.push_back(
+        Json{{"name", "tessaro"}, {"version", versions[i]}, {"updated", FormatRFC3339(when)}});
   }
   SendJSON(call, 200, list);
 }
