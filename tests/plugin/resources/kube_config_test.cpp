@@ -7,11 +7,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 #include "plugin/resources/kube_config_fs.h"
-#include "sdk/trace/trace.h"
+#include "tests/support/captured_trace.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/files.h"
@@ -187,24 +186,6 @@ TEST_F(KubeConfigStorage, YamlFormIsPrivateAndReplacedOnlyBySuccess) {
                                                   "c1/kube-config-c1.yml"}));
 }
 
-// Keeps what is traced for the test's lifetime.
-class TraceCapture : public sdk::trace::Printer {
- public:
-  explicit TraceCapture(std::string* out) : out_(out) {}
-  void Print(std::initializer_list<FmtArg> values) override {
-    *out_ += sdk::trace::SprintValues(values) + "\n";
-  }
-  void Printf(std::string_view format, std::initializer_list<FmtArg> values) override {
-    *out_ += Sprintf(format, values) + "\n";
-  }
-  void Println(std::initializer_list<FmtArg> values) override {
-    *out_ += sdk::trace::SprintlnValues(values);
-  }
-
- private:
-  std::string* out_;
-};
-
 TEST_F(KubeConfigStorage, AnExpiredTokenIsRenewedBeforeTheDownloadAndNothingIsDumped) {
   const auto now = static_cast<long long>(std::time(nullptr));
   context.iam_token = "Bearer " + test::MakeJWT({{"exp", now - 60}});
@@ -216,15 +197,14 @@ TEST_F(KubeConfigStorage, AnExpiredTokenIsRenewedBeforeTheDownloadAndNothingIsDu
   };
   std::vector<std::chrono::milliseconds> sleeps;
   endpoint.sleep = [&sleeps](std::chrono::milliseconds d) { sleeps.push_back(d); };
-  std::string traced;
-  sdk::trace::SetLogger(std::make_unique<TraceCapture>(&traced));
+  test::CapturedTrace trace;
   http.On("GET", "/v1/clusters/c1/config", 200, ConfigArchive());
   http.On("GET", "/v1/clusters/c1/config/admin?format=yaml", 200, "secret-yaml");
 
   std::string path;
   MaybeError err = Stored(StoreKubeConfig(endpoint, "c1", base, false), &path);
   MaybeError yaml_err = Stored(StoreKubeConfigYAML(endpoint, "c1", base, true), &path);
-  sdk::trace::SetLogger(nullptr);
+  const std::string& traced = trace.text();
   ASSERT_FALSE(err) << err->message;
   ASSERT_FALSE(yaml_err) << yaml_err->message;
   EXPECT_EQ(context.refresh_iam_calls, 1);
