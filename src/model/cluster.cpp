@@ -13,36 +13,36 @@ constexpr Field kAddonMembers[] = {
     {"enabled", At<&Addon::enabled>},
 };
 
-template <typename Text>
+template <typename Record>
 constexpr Field kClusterMembers[] = {
-    {"id", At<&BasicCluster<Text>::id>},
-    {"name", At<&BasicCluster<Text>::name>},
-    {"region", At<&BasicCluster<Text>::region>},
-    {"dataCenter", At<&BasicCluster<Text>::data_center>},
-    {"location", At<&BasicCluster<Text>::location>},
-    {"serverURL", At<&BasicCluster<Text>::server_url>},
-    {"state", At<&BasicCluster<Text>::state>},
-    {"createdDate", At<&BasicCluster<Text>::created_date>},
-    {"modifiedDate", At<&BasicCluster<Text>::modified_date>},
-    {"workerCount", At<&BasicCluster<Text>::worker_count>},
-    {"isPaid", At<&BasicCluster<Text>::is_paid>},
-    {"masterKubeVersion", At<&BasicCluster<Text>::master_version>},
-    {"targetVersion", At<&BasicCluster<Text>::target_version>},
-    {"ingressHostname", At<&BasicCluster<Text>::ingress_hostname>},
-    {"ingressSecretName", At<&BasicCluster<Text>::ingress_secret_name>},
-    {"logOrg", At<&BasicCluster<Text>::org_id>},
-    {"logOrgName", At<&BasicCluster<Text>::org_name>},
-    {"logSpace", At<&BasicCluster<Text>::space_id>},
-    {"logSpaceName", At<&BasicCluster<Text>::space_name>},
-    {"addons", At<&BasicCluster<Text>::addons>, kAddonFields},
-    {"vlans", At<&BasicCluster<Text>::vlans>, kVlanConfigFieldFields},
+    {"id", At<&Record::id>},
+    {"name", At<&Record::name>},
+    {"region", At<&Record::region>},
+    {"dataCenter", At<&Record::data_center>},
+    {"location", At<&Record::location>},
+    {"serverURL", At<&Record::server_url>},
+    {"state", At<&Record::state>},
+    {"createdDate", At<&Record::created_date>},
+    {"modifiedDate", At<&Record::modified_date>},
+    {"workerCount", At<&Record::worker_count>},
+    {"isPaid", At<&Record::is_paid>},
+    {"masterKubeVersion", At<&Record::master_version>},
+    {"targetVersion", At<&Record::target_version>},
+    {"ingressHostname", At<&Record::ingress_hostname>},
+    {"ingressSecretName", At<&Record::ingress_secret_name>},
+    {"logOrg", At<&Record::org_id>},
+    {"logOrgName", At<&Record::org_name>},
+    {"logSpace", At<&Record::space_id>},
+    {"logSpaceName", At<&Record::space_name>},
+    {"addons", At<&Record::addons>, kAddonFields},
+    {"vlans", At<&Record::vlans>, kVlanConfigFieldFields},
 };
 
 }  // namespace
 
 constexpr FieldTable kAddonFields{"Addon", kAddonMembers};
-constexpr FieldTable kClusterFields{"Cluster", kClusterMembers<std::string>};
-constexpr FieldTable kClusterViewFields{"Cluster", kClusterMembers<std::string_view>};
+constexpr FieldTable kClusterFields{"Cluster", kClusterMembers<Cluster>};
+constexpr FieldTable kClusterViewFields{"Cluster", kClusterMembers<ClusterView>};
 
 Json ToJSON(const Addon& addon) {
   return EncodeFields(kAddonFields, &addon);

@@ -18,18 +18,19 @@ struct Addon {
   bool enabled = false;  ///< "enabled"
 };
 
+/// What a view keeps of a text the service never sends: nothing.
+struct NotKept {};
+
 /// One cluster, its texts held as `Text`. Fields marked "not encoded" never appear in JSON
-/// and are never read from it.
-template <typename Text>
+/// and are never read from it; they are held as `Unsent`, so that a listing's views, of
+/// which there may be many thousands, carry nothing for them.
+template <typename Text, typename Unsent = Text>
 struct BasicCluster {
   Text id;                             ///< "id"
   Text name;                           ///< "name"
   Text region;                         ///< "region"
   Text data_center;                    ///< "dataCenter": the zone
   Text location;                       ///< "location"
-  Text ca_cert;                        ///< not encoded
-  Text admin_cert;                     ///< not encoded
-  Text admin_key;                      ///< not encoded
   Text server_url;                     ///< "serverURL": URL of the Kubernetes master
   Text state;                          ///< "state"
   Text created_date;                   ///< "createdDate", as the service formats it
@@ -40,14 +41,17 @@ struct BasicCluster {
   Text target_version;                 ///< "targetVersion": target of a master update
   Text ingress_hostname;               ///< "ingressHostname": Ingress subdomain
   Text ingress_secret_name;            ///< "ingressSecretName": Ingress TLS secret
-  Text desired_state;                  ///< not encoded
-  Text owner_email;                    ///< not encoded
   Text org_id;                         ///< "logOrg"
   Text org_name;                       ///< "logOrgName"
   Text space_id;                       ///< "logSpace"
   Text space_name;                     ///< "logSpaceName"
   std::vector<Addon> addons;           ///< "addons"
   std::vector<VlanConfigField> vlans;  ///< "vlans"
+  Unsent ca_cert;                      ///< not encoded
+  Unsent admin_cert;                   ///< not encoded
+  Unsent admin_key;                    ///< not encoded
+  Unsent desired_state;                ///< not encoded
+  Unsent owner_email;                  ///< not encoded
 };
 
 /// One cluster.
@@ -57,7 +61,7 @@ using Cluster = BasicCluster<std::string>;
 using Clusters = std::vector<Cluster>;
 
 /// A cluster of a listing, its texts views of the answer it was read from (`Listing`).
-using ClusterView = BasicCluster<std::string_view>;
+using ClusterView = BasicCluster<std::string_view, NotKept>;
 
 /// The records' JSON members.
 extern const FieldTable kAddonFields;

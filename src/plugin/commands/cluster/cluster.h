@@ -28,8 +28,8 @@ std::string ClusterUpdateLink();
 
 /// Whether `cluster` runs an older version than its update target: its master version does
 /// not contain the target version (an empty target never makes a cluster outdated).
-template <typename Text>
-bool IsOutdated(const model::BasicCluster<Text>& cluster) {
+template <typename Text, typename Unsent>
+bool IsOutdated(const model::BasicCluster<Text, Unsent>& cluster) {
   return std::string_view(cluster.master_version).find(cluster.target_version) ==
          std::string_view::npos;
 }
