@@ -73,30 +73,49 @@ std::vector<std::string> SplitLines(const std::string& cell) {
   return lines;
 }
 
+// Whether none of the eight bytes of `x` is below 0x20 or above 0x7e; a false "no" is
+// possible after a true one in a lower byte, never a false "yes".
+bool PlainWord(uint64_t x) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHigh = kOnes * 0x80;
+  const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+  const uint64_t above = ((x + kOnes * (0x7f - 0x7e)) | x) & kHigh;
+  return (below | above) == 0;
+}
+
 // Printable ASCII and tabs: nothing to neutralise or split, one column per byte.
 bool IsPlain(std::string_view text) {
+  const char* s = text.data();
+  const size_t n = text.size();
+  // Most cells are short: two overlapping loads settle them (tabs are left to the loops).
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + n - 8, 8);
+    if (PlainWord(head) && PlainWord(tail)) return true;
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + n - 4, 4);
+    if (PlainWord(head | uint64_t{tail} << 32)) return true;
+  }
   size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: none below 0x20 (tabs are looked at one by one) and none above
   // 0x7e, which as signed bytes are those above 0x1f and below 0x7f.
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(0x1f)),
-                                         _mm_cmplt_epi8(s, _mm_set1_epi8(0x7f)));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1f)),
+                                         _mm_cmplt_epi8(v, _mm_set1_epi8(0x7f)));
     if (_mm_movemask_epi8(inside) != 0xFFFF) break;
   }
 #endif
-  // Eight bytes at a time: none below 0x20 and none above 0x7e.
-  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHigh = kOnes * 0x80;
-  for (; i + 8 <= text.size(); i += 8) {
+  for (; i + 8 <= n; i += 8) {
     uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
-    uint64_t above = ((x + kOnes * (0x7f - 0x7e)) | x) & kHigh;
-    if ((below | above) != 0) break;
+    std::memcpy(&x, s + i, 8);
+    if (!PlainWord(x)) break;
   }
-  for (; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 ? c != '\t' : c > 0x7e) return false;
   }
   return true;
