@@ -146,9 +146,13 @@ TEST_F(TableTest, PrintsManyRows) {
 // hold, and after the rows added before it; more than one 64 KiB part too.
 TEST_F(TableTest, RowsGivenTwiceMatchRowsAdded) {
   const std::vector<std::vector<std::string>> rows = {
-      {"plain", "a\tb", ""},      {"\u4e2d\u6587", "wide", "z"},
-      {"two\nlines", "x", "y"},   {"\x1b[1;36mred\x1b[0m", "coloured", "c"},
-      {"bell\a", "control", "-"}, {"last", "cell", "a much longer cell than the others"},
+      {"plain", "a\tb", ""},
+      {"\u4e2d\u6587", "wide", "z"},
+      {"two\nlines", "x", "y"},
+      {"\x1b[1;36mred\x1b[0m", "coloured", "c"},
+      {"bell\a", "control", "-"},
+      {"ctl\001abcd", "tab\there", "x"},  // eight bytes each
+      {"last", "cell", "a much longer cell than the others"},
   };
   std::vector<std::vector<std::string>> many;
   for (int i = 0; i < 3000; ++i) many.push_back(rows[i % rows.size()]);
@@ -169,6 +173,8 @@ TEST_F(TableTest, RowsGivenTwiceMatchRowsAdded) {
         for (size_t k = 0; k < cells.size(); ++k) cells[k] = (*listing)[i][k];
       });
       EXPECT_EQ(given_out.str(), added_out.str()) << colours << " " << listing->size();
+      EXPECT_EQ(given_out.str().find_first_of("\a\x01"), std::string::npos);
+      EXPECT_NE(given_out.str().find("tab\there"), std::string::npos);
       EXPECT_LE(asked, 2 * listing->size());
     }
   }
