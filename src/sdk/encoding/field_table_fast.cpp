@@ -202,8 +202,10 @@ struct ListReader {
   const RecordListAccess* access;
   std::size_t text_size;
   const char* text_end;
-  const char* const* cursor;           // where the text is being read
-  const char* first_at = nullptr;      // where the list's first item began
+  const char* const* cursor;       // where the text is being read
+  const char* first_at = nullptr;  // where the list's first item began
+  void* records_at = nullptr;      // where the list keeps its records
+  PagesAhead record_pages;
   std::deque<std::string>* unescaped;  // the texts with escapes that views are kept of
   // Where each member of records of `offsets_of` lies in its record, found once.
   const FieldTable* offsets_of = nullptr;
@@ -248,8 +250,11 @@ struct ListReader {
       } else {
         level.capacity *= 2;
       }
-      AdviseHugePages(access->reserve(list, level.capacity), level.capacity * access->item_size);
+      records_at = access->reserve(list, level.capacity);
+      AdviseHugePages(records_at, level.capacity * access->item_size);
     }
+    KeepPagesAhead(&record_pages, records_at, (level.count + 1) * access->item_size,
+                   level.capacity * access->item_size);
     access->resize(list, level.count + 1);
     return access->item(list, level.count++);
   }

@@ -38,7 +38,9 @@ bool AppendBody(Transfer* transfer, const char* data, size_t n) noexcept {
       transfer->too_large = true;
       return false;
     }
-    transfer->response->body.append(data, n);
+    std::string& body = transfer->response->body;
+    KeepPagesAhead(&transfer->body_pages, body.data(), body.size() + n, body.capacity());
+    body.append(data, n);
   } catch (...) {  // only an allocation can fail here
     transfer->out_of_memory = true;
     return false;

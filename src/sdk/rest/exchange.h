@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sdk/error.h"
+#include "sdk/huge_pages.h"
 #include "sdk/rest/http_message.h"
 #include "sdk/rest/transport.h"
 #include "sdk/rest/url.h"
@@ -32,6 +33,7 @@ struct Transfer {
   bool header_timeout_fired = false;
   // Running out of memory is reported, never thrown through the HTTP library's C frames.
   bool out_of_memory = false;
+  PagesAhead body_pages;
 };
 
 /// Adds `n` bytes to the body; false (with `too_large` or `out_of_memory` set) ends the

@@ -1,10 +1,12 @@
 // The transport against hostile servers: redirects elsewhere, endless, inflating and
 // drip-fed answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "sdk/rest/transport.h"
@@ -158,6 +160,30 @@ TEST(TransportLimitsTest, AnswersLargerThanTheCapEndWithAClearError) {
     EXPECT_LE(response.body.size(), options.max_body_bytes);
     EXPECT_LT(Clock::now() - start, 10s);
   }
+}
+
+// Resident memory of this process, in bytes.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Room is made for the length an answer announces, but memory is taken only as it arrives.
+TEST(TransportLimitsTest, AnAnswerShorterThanItsLengthTakesNoMemoryForTheRest) {
+  const std::string sent(1 << 20, '[');
+  test::RawServer server(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+      "Content-Length: 200000000\r\n\r\n" +
+      sent);
+  HTTPClient client;
+  HTTPResponse response;
+  const size_t before = ResidentBytes();
+  ASSERT_TRUE(client.Send(GetWithCredentials(server.URL() + "/v1/clusters"), &response));
+  EXPECT_EQ(response.body.size(), sent.size());
+  EXPECT_LT(ResidentBytes() - before, size_t{64} << 20);
+  server.ReceivedHead();
 }
 
 TEST(TransportLimitsTest, DripFedAnswerEndsAfterTheLowSpeedTime) {
