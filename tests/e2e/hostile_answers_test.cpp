@@ -232,6 +232,31 @@ TEST_F(HostileAnswers, RedirectToAnotherHostIsRefusedAndItReceivesNothing) {
   EXPECT_EQ(requests, 0);
 }
 
+// Room is made for the length an answer announces, but memory is taken only as it arrives:
+// 200 MB announced, 1 MiB sent, then the connection ends.
+TEST_F(HostileAnswers, AnAnswerShorterThanItsLengthFailsWithoutTheMemoryItAnnounced) {
+  HTTPServer liar;
+  liar.server().Get("/v1/config", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  liar.server().Get("/v1/clusters", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(200'000'000, "application/json",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               static const std::string part(64 << 10, '[');
+                               if (offset >= (1 << 20)) return false;
+                               return sink.write(part.data(), part.size());
+                             });
+  });
+  liar.Start();
+  const ProcessResult usual = session_.Run({"clusters", "-s"});
+  ProcessResult r = session_.Run({"clusters", "-s"},
+                                 {{"api-tq-endpoint", liar.URL()}, {"CORVEL_TQ_RETRIES", "0"}});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.out;
+  EXPECT_LT(r.max_rss_kib, usual.max_rss_kib + 64 * 1024);
+}
+
 TEST_F(HostileAnswers, SilentServerOnTheValidationRequestEndsAfterTheTimeout) {
   SilentServer silent;
   auto start = std::chrono::steady_clock::now();
