@@ -46,7 +46,7 @@ inline void KeepPagesAhead(PagesAhead* ahead, void* data, std::size_t used, std:
   if (used <= ahead->ready && data == ahead->buffer) return;
   if (ahead->unable || capacity < kPart) return;
   if (data != ahead->buffer) *ahead = {data, 0, false};
-#if defined(MADV_HUGEPAGE) && defined(__linux__)
+#if defined(__linux__)
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, which older headers lack
   constexpr std::uintptr_t kPage = 4096;
   const std::size_t to = std::min(capacity, used + kPart);
